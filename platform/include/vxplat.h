@@ -146,7 +146,8 @@ long vxp_lockClose(VxpLock lock);
 /* Runs one command line through the command interpreter and waits: the runtime's system().
  * The line has the form  command-and-arguments [> "target"]  where the optional final
  * redirection sends standard output into target. Returns the command's exit code (-1 kept
- * as -1), or -1 when the interpreter or the command cannot be run. */
+ * as -1), or -1 when the interpreter cannot be run. A command the interpreter cannot find
+ * ends with the interpreter's own 9009, a target it cannot create with 1. */
 int vxp_system(const char *cmdline);
 
 typedef struct VxpProc_ *VxpProc;
@@ -221,7 +222,8 @@ void vxp_inetNtoa(uint32_t addr, char *out);
  * 0 or the WSA error number (11001 host not found, 11004 no data). */
 int vxp_nameToIPv4(const char *name, uint32_t *addrs, int maxAddrs, int *count);
 
-/* gethostbyaddr (AF_INET): the official name into name (room size). 0 or the WSA error. */
+/* gethostbyaddr (AF_INET): the official name into name (room size). 0 or the WSA error;
+ * 122 (INSUFFICIENT_BUFFER) when the name does not fit, and name is then empty. */
 int vxp_ipv4ToName(uint32_t addr, char *name, size_t size);
 
 typedef struct VxpTcp_ *VxpTcp;
@@ -258,6 +260,10 @@ int vxp_udpSend(VxpUdp sock, uint32_t addr, unsigned short port, const void *dat
 int vxp_udpRecv(VxpUdp sock, void *buf, size_t size, size_t *len, uint32_t *fromAddr,
                 unsigned short *fromPort, unsigned long timeoutMs);
 void vxp_udpClose(VxpUdp sock);
+/* For test agents (the scripted SNMP agent): like vxp_udpOpen, but bound to addr:port (port in
+ * host order; 0 lets the system choose). *boundPort (may be NULL) gets the port actually bound.
+ * 0 or the WSA error (10048 when the port is in use). */
+int vxp_udpOpenAt(VxpUdp *sock, uint32_t addr, unsigned short port, unsigned short *boundPort);
 
 /* ---- Windows command lines (pure functions, the same in both backends) ---- */
 

@@ -1,0 +1,60 @@
+/*
+ * ini.h - the line-oriented INI reader and the lookups of the suite INI
+ * (basePath\sys\vxaudit_WIN.ini) and of the running program's use files.
+ *
+ * Every lookup opens the file, finds one value and closes it again; nothing is cached and
+ * nothing is written. Every failure is traced under the operation that found it.
+ */
+#ifndef VX_INI_H
+#define VX_INI_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "vx/vxcommon.h"
+
+/* Room of every caller buffer handed to the reader and the lookups (key, value, letter list). */
+enum { VX_INI_BUF_SIZE = 4096 };
+
+/* Reads the value of key in section of the INI file path into out (VX_INI_BUF_SIZE bytes).
+ * Section and key ignore ASCII case; the first match wins. 0 with the value; -9998 file not
+ * opened (out untouched); -9997 no such section; -9996 no line for the key. Once the file is
+ * open, out is empty on every failure. */
+int vxg_readIniString(const char *section, char *out, const char *key, const char *path);
+
+/* *path = new allocation "basePath\sys\vxaudit_WIN.ini"; the caller frees it. 0; -9993. */
+int vxl_memINIFilePath(char **path);
+
+/* The reader on the suite INI. 0; -9993 path not built; -9995 any reader failure. */
+int vxl_getIniPrm(const char *key, const char *section, char *out);
+
+/* RunMode of info: 1 when [RunMode] ZEKT is exactly "YES", else 0. 0; -9995 key not read
+ * (RunMode untouched). */
+int vxg_getZEKTFlg(VxInstallInfo *info);
+
+/* [programName] FileNumber: digits only, empty = 0, at most 2147483647. 0; -9995. */
+int vxg_getFileNum(int32_t *count);
+
+/* [CmdList] CmdNumber: digits only, empty = 0, at most 2147483647. 0; -9995. */
+int vxg_getCommandNum(int32_t *count);
+
+/* The i-th (from 1) sub-command's name ([CmdList] subCMD<i>) and its whole Opt value, into
+ * caller buffers of VX_INI_BUF_SIZE bytes, both emptied first. 0; -9993; -9995. */
+int vxg_getComOptName(char *opt, char *name, int32_t i);
+
+/* The letter list: the Opt values of every sub-command in order (defaultOnly 1: only those
+ * whose DefaultFlg does not begin with '0') into out (VX_INI_BUF_SIZE bytes, emptied first).
+ * 0; -9993; -9995 (also when the list would pass 4095 bytes). On failure out holds the
+ * letters appended so far. */
+int vxg_getOptChkStringEx(char *out, int32_t defaultOnly);
+
+/* *path = new allocation "basePath\FilePath\FileName" of the running program's i-th use file
+ * ([programName] useFile<i> names its section); NULL on failure. The caller frees it.
+ * 0; -9993; -9995. Traced under "vxg_opnUseFile". */
+int vxg_makUseFilePath(char **path, int32_t i);
+
+/* *stream = the i-th use file opened for reading as a text stream (NULL on failure); the
+ * caller closes it with fclose. 0; -9998 for every failure. */
+int vxg_opnUseFile(int32_t i, FILE **stream);
+
+#endif /* VX_INI_H */

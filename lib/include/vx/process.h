@@ -1,0 +1,64 @@
+/*
+ * process.h - the library's link to other programs: command output captured into a file of
+ * the tool root's trace folder, child processes started with or without that redirection,
+ * and two file primitives (the kind of a path, removal with retries).
+ *
+ * A capture file is basePath\trace\<name>, name being the capturing step's own function
+ * name. Call order: vxg_opnSComTmpFileEx; on 0 read the stream, then vxg_cloSComTmpFile with
+ * the same name. After a non-zero open result there is no stream and nothing to close.
+ */
+#ifndef VX_PROCESS_H
+#define VX_PROCESS_H
+
+#include <stdio.h>
+
+#include "vx/vxcommon.h"
+
+/* How a capture runs its command. */
+enum VxCaptureForm {
+    VX_CAPTURE_SHELL = 0,   /* through the command interpreter (vxg_runSysCom) */
+    VX_CAPTURE_PROCESS = 1  /* as a child process, no interpreter (vxl_runProc_WIN) */
+};
+
+/* Attempts and pause of vxg_delFileRetry: about 10 seconds for a file that stays. */
+enum { VX_DELETE_ATTEMPTS = 100, VX_DELETE_PAUSE_MS = 100 };
+
+/* Pause between two looks at a running child. */
+enum { VX_CHILD_POLL_MS = 100 };
+
+/* 3 regular file, 4 folder, 5 anything else that exists, -9989 nothing there (or the path
+ * cannot be examined). */
+int vxg_getFileType(const char *path);
+
+/* Removes a regular file, up to VX_DELETE_ATTEMPTS attempts each followed by a pause, and
+ * stops as soon as the path is no regular file. Reports nothing: callers look afterwards. */
+void vxg_delFileRetry(const char *path);
+
+/* Runs the command line through the command interpreter and waits. The command's exit code;
+ * -1 when the interpreter cannot run it. */
+int vxg_runSysCom(const char *cmdline);
+
+/* Runs command with its standard output captured into basePath\trace\<name> and opens that
+ * file for reading in text mode. A leftover file of that name is removed first.
+ * 0: *stream open, *exitCode set (not judged here);
+ * -9998: the command ran (*exitCode set) but the file cannot be opened;
+ * -9980: a leftover could not be removed, nothing ran; -9993: no memory, nothing ran.
+ * *stream is NULL on every non-zero result. */
+int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, int *exitCode,
+                         VxCaptureForm form);
+
+/* Closes *stream (when open, then NULL) and removes the capture file of name. 0; -9993. */
+int vxg_cloSComTmpFile(FILE **stream, const char *name);
+
+/* Starts cmdline as a child process and waits for it to end, looking every 100 ms without a
+ * time limit. When cmdline holds '>', the text after the last '>' (trimmed, double quotes
+ * removed) names a file that is created or emptied and becomes the child's standard output,
+ * and only the text before that '>' runs. Otherwise the child shares this console.
+ * The child's exit code; -1 when the target cannot be made or the child cannot be started. */
+int vxl_runProc_WIN(const char *cmdline);
+
+/* Runs the check program basePath\bin\<name> with the output log path as its argument, on
+ * the shared console. Its exit code; -1 when it cannot be started; -9993 no memory. */
+int vxg_runSubCommand(const char *outLogPath, const char *name);
+
+#endif /* VX_PROCESS_H */

@@ -1,0 +1,339 @@
+// The INI reader and the lookups of the suite INI and the use files.
+#include "vx/ini.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vx/strings.h"
+#include "vx/trace.h"
+
+namespace {
+
+const char kIniName[] = "vxaudit_WIN.ini";
+
+bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+const char *orEmpty(const char *s) { return s != nullptr ? s : ""; }
+
+void trim(char *text)
+{
+    vxg_delLeftSpace(text);
+    vxg_delRightSpace(text);
+}
+
+// Decides one trimmed piece of a section for key. 1 with out filled when it is the key's
+// line, 0 when it is passed over.
+int matchKeyLine(const char *piece, const char *key, char *out)
+{
+    if (piece[0] == '=' || piece[0] == '\0')
+        return 0;
+    const char *eq = strchr(piece, '=');
+    size_t keyLen = eq != nullptr ? (size_t)(eq - piece) : strlen(piece);
+    char keyText[VX_INI_BUF_SIZE];
+    memcpy(keyText, piece, keyLen); // piece holds at most 4095 bytes
+    keyText[keyLen] = '\0';
+    trim(keyText);
+
+    if (eq != nullptr) {
+        const char *v = eq + 1;
+        while (*v != '\0' && isBlank((unsigned char)*v))
+            ++v;
+        if (*v != '\0' && *v != '=') {
+            const char *vEnd = strchr(v, '=');
+            size_t vLen = vEnd != nullptr ? (size_t)(vEnd - v) : strlen(v);
+            if (vxg_cmpStri(keyText, key) != 0)
+                return 0;
+            memcpy(out, v, vLen);
+            out[vLen] = '\0';
+            trim(out);
+            return 1;
+        }
+    }
+    // "key=" alone is the empty value; "key =" with nothing after it is not.
+    size_t pieceLen = strlen(piece);
+    if (vxg_cmpStri(keyText, key) == 0 && pieceLen == strlen(key) + 1 && piece[pieceLen - 1] == '=') {
+        out[0] = '\0';
+        return 1;
+    }
+    return 0;
+}
+
+// A count value: decimal digits only, empty is 0, at most the 32-bit maximum.
+bool parseCount(const char *text, int32_t *count)
+{
+    if (vxg_chkDigit(text) != 1)
+        return false;
+    int64_t n = 0;
+    for (const char *p = text; *p != '\0'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > INT32_MAX)
+            return false;
+    }
+    *count = (int32_t)n;
+    return true;
+}
+
+// Reads a count key of the suite INI with the caller's trace texts.
+int readCount(const char *key, const char *section, int32_t *count, const char *funcName,
+              const char *readError, const char *formatError)
+{
+    char value[VX_INI_BUF_SIZE];
+    if (vxl_getIniPrm(key, section, value) != VX_RC_OK) {
+        vxg_outTraceLog(readError, funcName);
+        return VX_RC_FORMAT;
+    }
+    if (!parseCount(value, count)) {
+        vxg_outTraceLogEx(funcName, formatError, value);
+        return VX_RC_FORMAT;
+    }
+    return VX_RC_OK;
+}
+
+} // namespace
+
+int vxg_readIniString(const char *section, char *out, const char *key, const char *path)
+{
+    FILE *fp = vxp_fopen(orEmpty(path), "r", nullptr);
+    if (fp == nullptr) {
+        vxg_outTraceLog("ファイルオープンエラー", "vxg_readIniString");
+        return VX_RC_FILEOPEN;
+    }
+    out[0] = '\0';
+    key = orEmpty(key);
+
+    // A header longer than a line piece can never match; the search then runs to the end.
+    const char *sec = orEmpty(section);
+    size_t secLen = strlen(sec);
+    char header[VX_INI_BUF_SIZE];
+    bool headerFits = secLen + 3 <= sizeof header;
+    if (headerFits)
+        snprintf(header, sizeof header, "[%s]", sec);
+
+    char piece[VX_INI_BUF_SIZE];
+    bool inSection = false;
+    while (fgets(piece, sizeof piece, fp) != nullptr) {
+        vxg_delLeftSpace(piece);
+        if (headerFits && vxg_cmpStrni(piece, header, secLen + 2) == 0) {
+            inSection = true;
+            break;
+        }
+    }
+    if (!inSection) {
+        fclose(fp);
+        vxg_outTraceLog("セクション名が存在していなかったエラー", "vxg_readIniString");
+        return VX_RC_NOINISECTION;
+    }
+
+    while (fgets(piece, sizeof piece, fp) != nullptr) {
+        trim(piece);
+        if (piece[0] == '[') {
+            fclose(fp);
+            vxg_outTraceLog("ｾｸｼｮﾝはあったがｷｰはないエラー", "vxg_readIniString");
+            return VX_RC_NOINIKEY;
+        }
+        if (matchKeyLine(piece, key, out)) {
+            fclose(fp);
+            return VX_RC_OK;
+        }
+    }
+    fclose(fp);
+    out[0] = '\0';
+    vxg_outTraceLog("キー名が存在していなかったエラー", "vxg_readIniString");
+    return VX_RC_NOINIKEY;
+}
+
+int vxl_memINIFilePath(char **path)
+{
+    const char *base = orEmpty(g_vxFrame.basePath);
+    size_t size = strlen(base) + 1 + 3 + 1 + strlen(kIniName) + 1;
+    *path = (char *)malloc(size);
+    if (*path == nullptr) {
+        vxg_outTraceLog("パスメモリ確保エラー", "vxl_memINIFilePath");
+        return VX_RC_MEMORY;
+    }
+    snprintf(*path, size, "%s%c%s%c%s", base, '\\', "sys", '\\', kIniName);
+    return VX_RC_OK;
+}
+
+int vxl_getIniPrm(const char *key, const char *section, char *out)
+{
+    char *path = nullptr;
+    if (vxl_memINIFilePath(&path) != VX_RC_OK) {
+        vxg_outTraceLog("パス名作成エラー", "vxl_getIniPrm");
+        return VX_RC_MEMORY;
+    }
+    int rc = vxg_readIniString(section, out, key, path);
+    free(path);
+    if (rc != VX_RC_OK) {
+        vxg_outTraceLog("設定値取得エラー", "vxl_getIniPrm");
+        return VX_RC_FORMAT;
+    }
+    return VX_RC_OK;
+}
+
+int vxg_getZEKTFlg(VxInstallInfo *info)
+{
+    char value[VX_INI_BUF_SIZE];
+    if (vxl_getIniPrm("ZEKT", "RunMode", value) != VX_RC_OK) {
+        vxg_outTraceLog("ZEKTフラグ取得エラー", "vxg_getZEKTFlg");
+        return VX_RC_FORMAT;
+    }
+    info->RunMode = strcmp(value, "YES") == 0 ? 1 : 0;
+    return VX_RC_OK;
+}
+
+int vxg_getFileNum(int32_t *count)
+{
+    return readCount("FileNumber", orEmpty(g_vxFrame.programName), count, "vxg_getFileNum",
+                     "外部ファイル数取得エラー", "外部ファイル数フォーマットエラー[%s]");
+}
+
+int vxg_getCommandNum(int32_t *count)
+{
+    return readCount("CmdNumber", "CmdList", count, "vxg_getCommandNum", "コマンド数取得エラー",
+                     "コマンド数フォーマットエラー[%s]");
+}
+
+int vxg_getComOptName(char *opt, char *name, int32_t i)
+{
+    opt[0] = '\0';
+    name[0] = '\0';
+    char *path = nullptr;
+    if (vxl_memINIFilePath(&path) != VX_RC_OK) {
+        vxg_outTraceLog("パス名作成エラー", "vxg_getComOptName");
+        return VX_RC_MEMORY;
+    }
+    char key[32];
+    snprintf(key, sizeof key, "subCMD%d", (int)i);
+    int rc = VX_RC_OK;
+    if (vxg_readIniString("CmdList", name, key, path) != VX_RC_OK) {
+        vxg_outTraceLog("コマンド名取得エラー", "vxg_getComOptName");
+        rc = VX_RC_FORMAT;
+    } else if (vxg_readIniString(name, opt, "Opt", path) != VX_RC_OK) {
+        vxg_outTraceLog("オプション文字取得エラー", "vxg_getComOptName");
+        rc = VX_RC_FORMAT;
+    }
+    free(path);
+    if (rc != VX_RC_OK) {
+        opt[0] = '\0';
+        name[0] = '\0';
+    }
+    return rc;
+}
+
+int vxg_getOptChkStringEx(char *out, int32_t defaultOnly)
+{
+    static const char kFunc[] = "vxg_getOptChkStringEx";
+    out[0] = '\0';
+    char *path = nullptr;
+    if (vxl_memINIFilePath(&path) != VX_RC_OK) {
+        vxg_outTraceLog("パス名作成エラー", kFunc);
+        return VX_RC_MEMORY;
+    }
+    char value[VX_INI_BUF_SIZE];
+    int32_t count = 0;
+    int rc = VX_RC_OK;
+    if (vxg_readIniString("CmdList", value, "CmdNumber", path) != VX_RC_OK) {
+        vxg_outTraceLog("サブコマンド数取得エラー", kFunc);
+        rc = VX_RC_FORMAT;
+    } else if (!parseCount(value, &count)) {
+        vxg_outTraceLogEx(kFunc, "サブコマンド数フォーマットエラー[%s]", value);
+        rc = VX_RC_FORMAT;
+    }
+    size_t outLen = 0;
+    for (int32_t i = 1; rc == VX_RC_OK && i <= count; ++i) {
+        char key[32];
+        char name[VX_INI_BUF_SIZE];
+        snprintf(key, sizeof key, "subCMD%d", (int)i);
+        if (vxg_readIniString("CmdList", name, key, path) != VX_RC_OK) {
+            vxg_outTraceLog("サブコマンド名取得エラー", kFunc);
+            rc = VX_RC_FORMAT;
+            break;
+        }
+        if (vxg_readIniString(name, value, "Opt", path) != VX_RC_OK) {
+            vxg_outTraceLog("サブコマンドオプション取得エラー", kFunc);
+            rc = VX_RC_FORMAT;
+            break;
+        }
+        if (defaultOnly == 1) {
+            char flag[VX_INI_BUF_SIZE];
+            if (vxg_readIniString(name, flag, "DefaultFlg", path) != VX_RC_OK) {
+                vxg_outTraceLog("サブコマンドデフォルトフラグ取得エラー", kFunc);
+                rc = VX_RC_FORMAT;
+                break;
+            }
+            if (flag[0] == '0')
+                continue;
+        }
+        size_t len = strlen(value);
+        if (outLen + len > VX_INI_BUF_SIZE - 1) {
+            // The caller's buffer holds 4095 letters; a longer list is refused, not cut.
+            vxg_outTraceLog("サブコマンドオプション長超過エラー", kFunc);
+            rc = VX_RC_FORMAT;
+            break;
+        }
+        memcpy(out + outLen, value, len + 1);
+        outLen += len;
+    }
+    free(path);
+    return rc;
+}
+
+int vxg_makUseFilePath(char **path, int32_t i)
+{
+    static const char kFunc[] = "vxg_opnUseFile";
+    *path = nullptr;
+    char *iniPath = nullptr;
+    if (vxl_memINIFilePath(&iniPath) != VX_RC_OK) {
+        vxg_outTraceLog("設定ファイルパス名作成エラー", kFunc);
+        return VX_RC_MEMORY;
+    }
+    char key[32];
+    char section[VX_INI_BUF_SIZE], folder[VX_INI_BUF_SIZE], name[VX_INI_BUF_SIZE];
+    snprintf(key, sizeof key, "useFile%d", (int)i);
+    int rc = VX_RC_OK;
+    if (vxg_readIniString(orEmpty(g_vxFrame.programName), section, key, iniPath) != VX_RC_OK) {
+        vxg_outTraceLog("外部ファイルセクション名取得エラー", kFunc);
+        rc = VX_RC_FORMAT;
+    } else if (vxg_readIniString(section, folder, "FilePath", iniPath) != VX_RC_OK) {
+        vxg_outTraceLog("外部ファイルパス取得エラー", kFunc);
+        rc = VX_RC_FORMAT;
+    } else if (vxg_readIniString(section, name, "FileName", iniPath) != VX_RC_OK) {
+        vxg_outTraceLog("外部ファイル名取得エラー", kFunc);
+        rc = VX_RC_FORMAT;
+    }
+    free(iniPath);
+    if (rc != VX_RC_OK)
+        return rc;
+
+    const char *base = orEmpty(g_vxFrame.basePath);
+    size_t size = strlen(base) + strlen(folder) + strlen(name) + 3;
+    *path = (char *)malloc(size);
+    if (*path == nullptr) {
+        vxg_outTraceLog("外部ファイルパスメモリ確保エラー", kFunc);
+        return VX_RC_MEMORY;
+    }
+    snprintf(*path, size, "%s%c%s%c%s", base, '\\', folder, '\\', name);
+    vxg_outTraceLog("[外部ファイルパス]", kFunc);
+    vxg_outTraceLog(*path, kFunc);
+    return VX_RC_OK;
+}
+
+int vxg_opnUseFile(int32_t i, FILE **stream)
+{
+    *stream = nullptr;
+    char *path = nullptr;
+    if (vxg_makUseFilePath(&path, i) != VX_RC_OK) {
+        vxg_outTraceLog("フパス付き外部ファイル名取得エラー", "vxg_opnUseFile");
+        return VX_RC_FILEOPEN;
+    }
+    FILE *fp = vxp_fopen(path, "r", nullptr);
+    free(path);
+    if (fp == nullptr) {
+        vxg_outTraceLog("ファイルオープンエラー", "vxg_opnUseFile");
+        return VX_RC_FILEOPEN;
+    }
+    *stream = fp;
+    return VX_RC_OK;
+}

@@ -1,0 +1,85 @@
+// The command lock and the administrator gate.
+#include "vx/lock.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vx/process.h"
+#include "vx/trace.h"
+
+namespace {
+
+// basePath\trace\<programName>.flg into a new allocation; NULL when memory is short.
+char *makeLockPath()
+{
+    const char *base = g_vxFrame.basePath;
+    const char *prog = g_vxFrame.programName;
+    size_t room = strlen(base) + strlen(prog) + 12;
+    char *path = (char *)malloc(room);
+    if (path != nullptr)
+        snprintf(path, room, "%s%c%s%c%s%s", base, '\\', "trace", '\\', prog, ".flg");
+    return path;
+}
+
+}  // namespace
+
+int vxg_rocCommand(void)
+{
+    static const char *const fn = "vxg_rocCommand";
+    if (g_vxFrame.basePath == nullptr || g_vxFrame.programName == nullptr)
+        return VX_RC_NG;
+    char *path = makeLockPath();
+    if (path == nullptr) {
+        vxg_outTraceLog("メモリ確保エラー", fn);
+        return VX_RC_MEMORY;
+    }
+
+    if (vxg_getFileType(path) == VX_RC_ISFILE) {
+        vxg_outTraceLogEx(fn, "コマンドロックフラグファイル残存[%s]", path);
+        vxg_delFileRetry(path);
+        if (vxg_getFileType(path) == VX_RC_ISFILE) {
+            vxg_outTraceLogEx(fn, "■二重起動 又は ファイルロック■[%s]", path);
+            free(path);
+            return VX_RC_LOCKED;
+        }
+        vxg_outTraceLog("コマンドロックフラグファイル消去成功", fn);
+    }
+
+    // Created new, so of two instances starting together only one gets it.
+    VxpLock lock = nullptr;
+    if (vxp_lockCreate(path, &lock) != 0) {
+        vxg_outTraceLogEx(fn, "ファイルオープンエラー[%s]", path);
+        free(path);
+        return VX_RC_LOCKED;
+    }
+    g_vxFrame.commandLock = lock;
+    free(path);
+    return VX_RC_OK;
+}
+
+void vxg_unrCommand(void)
+{
+    static const char *const fn = "vxg_unrCommand";
+    // A run that never got the lock must not touch the holder's file.
+    if (g_vxFrame.commandLock == nullptr)
+        return;
+    vxp_lockClose(g_vxFrame.commandLock);
+    g_vxFrame.commandLock = nullptr;
+    if (g_vxFrame.basePath == nullptr || g_vxFrame.programName == nullptr)
+        return;
+    char *path = makeLockPath();
+    if (path == nullptr) {
+        vxg_outTraceLog("メモリ確保エラー", fn);
+        return;
+    }
+    vxg_delFileRetry(path);
+    if (vxg_getFileType(path) == VX_RC_ISFILE)
+        vxg_outTraceLogEx(fn, "■二重起動 又は ファイルロック■[%s]", path);
+    free(path);
+}
+
+int vxl_chkAdmin_Sub(void)
+{
+    return vxp_isAdministrator() == 1 ? 1 : 0;
+}

@@ -1,0 +1,270 @@
+// Command capture and child processes.
+#include "vx/process.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "vx/strings.h"
+#include "vx/trace.h"
+
+int vxg_getFileType(const char *path)
+{
+    switch (vxp_fileKind(path)) {
+    case VXP_KIND_FILE:
+        return VX_RC_ISFILE;
+    case VXP_KIND_DIR:
+        return VX_RC_ISDIR;
+    case VXP_KIND_OTHER:
+        return VX_RC_ISOTHER;
+    default:
+        return VX_RC_NOTFOUND;
+    }
+}
+
+void vxg_delFileRetry(const char *path)
+{
+    for (int i = 0; i < VX_DELETE_ATTEMPTS; ++i) {
+        if (vxg_getFileType(path) != VX_RC_ISFILE)
+            return;
+        vxp_remove(path);
+        vxp_sleep(VX_DELETE_PAUSE_MS);
+    }
+}
+
+int vxg_runSysCom(const char *cmdline)
+{
+    static const char *const fn = "vxg_runSysCom";
+    vxg_outTraceLog("[システムコマンド実施]", fn);
+    vxg_outTraceLog(cmdline, fn);
+    // Our own buffered console text must come out before the command's.
+    fflush(stdout);
+    int rc = vxp_system(cmdline);
+    vxg_outTraceLogEx(fn, "[command復帰値]=[%d]", rc);
+    return rc;
+}
+
+namespace {
+
+// basePath\trace\<name> into a new allocation; NULL when the frame has no tool root or
+// memory is short.
+char *makeCapturePath(const char *name)
+{
+    const char *base = g_vxFrame.basePath;
+    if (base == nullptr || name == nullptr)
+        return nullptr;
+    size_t room = strlen(base) + strlen(name) + 13;
+    char *path = (char *)malloc(room);
+    if (path == nullptr)
+        return nullptr;
+    snprintf(path, room, "%s%c%s%c%s", base, '\\', "trace", '\\', name);
+    return path;
+}
+
+struct SplitArgs {
+    std::vector<std::string> args;
+};
+
+void collectArg(const char *arg, size_t len, void *ctx)
+{
+    static_cast<SplitArgs *>(ctx)->args.emplace_back(arg, len);
+}
+
+// The command line as the trace shows it: the word after a "-c" option (an SNMP community)
+// is left out. Lines without that option are shown as they are.
+std::string traceCopy(const std::string &cmdline)
+{
+    SplitArgs split;
+    vxp_splitCmdLine(cmdline.c_str(), collectArg, &split);
+    bool hasCommunity = false;
+    for (size_t i = 1; i < split.args.size(); ++i)
+        if (split.args[i] == "-c")
+            hasCommunity = true;
+    if (!hasCommunity)
+        return cmdline;
+
+    // The program word keeps its own spelling (quoted or not); every other argument is
+    // written back by the same quoting rule that built the line.
+    size_t p = 0;
+    while (p < cmdline.size() && (cmdline[p] == ' ' || cmdline[p] == '\t'))
+        ++p;
+    size_t end = p;
+    if (end < cmdline.size() && cmdline[end] == '"') {
+        size_t close = cmdline.find('"', end + 1);
+        end = (close == std::string::npos) ? cmdline.size() : close + 1;
+    } else {
+        while (end < cmdline.size() && cmdline[end] != ' ' && cmdline[end] != '\t')
+            ++end;
+    }
+    std::string out = cmdline.substr(p, end - p);
+    for (size_t i = 1; i < split.args.size(); ++i) {
+        out += ' ';
+        const std::string &a = split.args[i];
+        // Each byte becomes at most two, plus the enclosing quotes.
+        std::vector<char> quoted(2 * a.size() + 3);
+        vxp_quoteArg(a.c_str(), quoted.data(), quoted.size());
+        out += quoted.data();
+        if (a == "-c" && i + 1 < split.args.size())
+            ++i;  // the community itself
+    }
+    return out;
+}
+
+}  // namespace
+
+int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, int *exitCode,
+                         VxCaptureForm form)
+{
+    static const char *const fn = "vxg_opnSComTmpFileEx";
+    *stream = nullptr;
+
+    char *path = makeCapturePath(name);
+    if (path == nullptr) {
+        vxg_outTraceLog("メモリ確保エラー", fn);
+        return VX_RC_MEMORY;
+    }
+
+    if (vxg_getFileType(path) == VX_RC_ISFILE) {
+        vxg_outTraceLogEx(fn, "テンポラリファイル残存[%s]", path);
+        vxg_delFileRetry(path);
+        if (vxg_getFileType(path) == VX_RC_ISFILE) {
+            vxg_outTraceLogEx(fn, "■二重起動 又は テンポラリファイルロック エラー■[%s]", path);
+            free(path);
+            return VX_RC_REMOVE;
+        }
+        vxg_outTraceLog("テンポラリファイル消去成功", fn);
+    }
+
+    std::string line = command;
+    line += " > \"";
+    line += path;
+    line += '"';
+    if (form == VX_CAPTURE_PROCESS)
+        *exitCode = vxl_runProc_WIN(line.c_str());
+    else
+        *exitCode = vxg_runSysCom(line.c_str());
+
+    long err = 0;
+    FILE *fp = vxp_fopen(path, "r", &err);
+    if (fp == nullptr) {
+        vxg_outTraceLogEx(fn, "ファイルオープンエラー[%s]", path);
+        free(path);
+        return VX_RC_FILEOPEN;
+    }
+    *stream = fp;
+    free(path);
+    return VX_RC_OK;
+}
+
+int vxg_cloSComTmpFile(FILE **stream, const char *name)
+{
+    if (*stream != nullptr) {
+        fclose(*stream);
+        *stream = nullptr;
+    }
+    char *path = makeCapturePath(name);
+    if (path == nullptr) {
+        vxg_outTraceLog("メモリ確保エラー", "vxg_cloSComTmpFile");
+        return VX_RC_MEMORY;
+    }
+    vxg_delFileRetry(path);
+    free(path);
+    return VX_RC_OK;
+}
+
+int vxl_runProc_WIN(const char *cmdline)
+{
+    static const char *const fn = "vxl_runProc_WIN";
+    std::string line = cmdline;
+    VxpFile target = nullptr;
+
+    size_t gt = line.rfind('>');
+    if (gt != std::string::npos) {
+        size_t room = line.size() - gt;  // the text after '>' and its terminator
+        char *name = (char *)malloc(room);
+        if (name == nullptr) {
+            vxg_outTraceLog("メモリーの確保エラー", fn);
+            return VX_RC_NG;
+        }
+        memcpy(name, line.c_str() + gt + 1, room);
+        vxg_delLeftSpace(name);
+        vxg_delRightSpace(name);
+        while (vxg_rplString(name, room, "\"", "") == VX_RC_OK) {
+        }
+        long err = vxp_createOutFile(name, &target);
+        free(name);
+        if (err != 0) {
+            vxg_outTraceLogEx(fn, "CreateFileエラー[%ld]", err);
+            return VX_RC_NG;
+        }
+        line.resize(gt);
+    }
+
+    vxg_outTraceLog("[プロセス実施]", fn);
+    vxg_outTraceLog(traceCopy(line).c_str(), fn);
+
+    int result = VX_RC_NG;
+    // Our own buffered console text must come out before the child's.
+    fflush(stdout);
+    VxpProc proc = nullptr;
+    long err = vxp_procStart(line.c_str(), target, &proc);
+    if (err != 0) {
+        vxg_outTraceLogEx(fn, "CreateProcessエラー[%ld]", err);
+    } else {
+        for (;;) {
+            vxp_sleep(VX_CHILD_POLL_MS);
+            int running = 0;
+            int code = 0;
+            long perr = vxp_procPoll(proc, &running, &code);
+            if (perr != 0) {
+                // Without an answer the child can never be seen to end: stop waiting.
+                vxg_outTraceLogEx(fn, "GetExitCodeProcessエラー[%ld]", perr);
+                break;
+            }
+            if (!running) {
+                result = code;
+                vxg_outTraceLogEx(fn, "[復帰値]=[%d]", result);
+                break;
+            }
+        }
+        long processErr = 0;
+        long threadErr = 0;
+        vxp_procClose(proc, &processErr, &threadErr);
+        if (processErr != 0)
+            vxg_outTraceLogEx(fn, "CloseHandle aPI.hProcess[%ld]", processErr);
+        if (threadErr != 0)
+            vxg_outTraceLogEx(fn, "CloseHandle aPI.hThread[%ld]", threadErr);
+    }
+
+    if (target != nullptr) {
+        long ferr = vxp_flushOutFile(target);
+        if (ferr != 0)
+            vxg_outTraceLogEx(fn, "FlushFileBuffers aFileH[%ld]", ferr);
+        ferr = vxp_closeOutFile(target);
+        if (ferr != 0)
+            vxg_outTraceLogEx(fn, "CloseHandle aFileH[%ld]", ferr);
+    }
+    return result;
+}
+
+int vxg_runSubCommand(const char *outLogPath, const char *name)
+{
+    const char *base = g_vxFrame.basePath;
+    char *line = nullptr;
+    size_t room = 0;
+    if (base != nullptr && outLogPath != nullptr && name != nullptr) {
+        room = strlen(base) + strlen(name) + strlen(outLogPath) + 11;
+        line = (char *)malloc(room);
+    }
+    if (line == nullptr) {
+        vxg_outTraceLog("メモリ確保エラー", "vxg_runSubCommand");
+        return VX_RC_MEMORY;
+    }
+    snprintf(line, room, "\"%s%c%s%c%s\" \"%s\"", base, '\\', "bin", '\\', name, outLogPath);
+    int rc = vxl_runProc_WIN(line);
+    free(line);
+    return rc;
+}

@@ -1,0 +1,94 @@
+/*
+ * host.h - the simulated Windows host of the posix backend (private to platform/posix).
+ *
+ * The host is the folder named by VXAUDIT_HOST: registry.reg, host.ini and drives/<letter>/.
+ * Both files are read again whenever VXAUDIT_HOST or the files themselves change, so a test
+ * may switch hosts or rewrite them within one process.
+ */
+#ifndef VXPOSIX_HOST_H
+#define VXPOSIX_HOST_H
+
+#include <stdint.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vxposix {
+
+struct RegValue {
+    std::string name;           /* "" for the default value */
+    unsigned long type;
+    std::string data;
+};
+
+struct RegKeyData {
+    std::string path;           /* below HKEY_LOCAL_MACHINE, as written in the file */
+    std::vector<RegValue> values;
+};
+
+struct AddrRow {
+    uint32_t addr;              /* network byte order */
+    uint32_t mask;
+};
+
+struct Host {
+    bool bare = true;           /* no VXAUDIT_HOST */
+    std::string dir;            /* the host folder, without trailing '/' */
+
+    long registryError = 0;     /* malformed registry.reg: every registry call fails with it */
+    std::vector<RegKeyData> keys;
+
+    long iniError = 0;          /* malformed host.ini */
+    bool versionFails = false;
+    unsigned long major = 10, minor = 0;
+    bool administrator = true;
+    bool haveAddresses = false;
+    std::vector<AddrRow> addresses;
+    int wsaStartupError = 0;
+    std::map<std::string, std::string> resolve;  /* lower-case name -> address list text */
+    std::map<std::string, std::string> reverse;  /* dotted address -> name */
+    int snmpPort = 0;
+    std::string writeFailPath;  /* Windows path, compared without case */
+    std::vector<std::pair<uint32_t, int>> tcpTimeouts;  /* address, port (0 any) */
+    long ipAddrTableError = 0;
+};
+
+/* The current host (re-read when needed). Never NULL. */
+std::shared_ptr<const Host> currentHost();
+
+/* Maps a Windows path to the file system. false with *err (3) when it names a drive and no
+ * host is set. */
+bool mapPath(const char *winPath, std::string *out, long *err);
+
+/* Windows error number for an errno of a file operation on the mapped path (ENOENT becomes 3
+ * when the folder of the path is missing). */
+long fileError(int e, const std::string &mapped);
+
+/* WSA error number for an errno of a socket operation. */
+int wsaError(int e);
+
+bool isLeadByte(unsigned char c);
+/* ASCII case-insensitive equality, byte by byte. */
+bool equalNoCase(const std::string &a, const std::string &b);
+std::string lowerAscii(std::string s);
+
+/* Takes or tests the shared lock that marks a file as held open by this process. */
+void holdShared(int fd);
+
+/* An environment variable by name without regard to ASCII case; PATH in Windows form.
+ * false when unset. */
+bool envValue(const char *name, std::string *value);
+
+/* The environment of a child: ours, plus extra "NAME=value" entries. */
+std::vector<std::string> childEnvironment(const std::vector<std::string> &extra);
+
+} // namespace vxposix
+
+/* The target of a child's standard output (vxp_createOutFile). */
+struct VxpFile_ {
+    int fd;
+};
+
+#endif

@@ -1,0 +1,762 @@
+#!/usr/bin/env python3
+"""End-to-end case runner: builds a fresh tool root and simulated host for one case file,
+runs the program, and compares its console output, exit code, output log, trace records and
+files with what the case expects. The case format is described in README.md.
+
+    vxcase.py --build-dir DIR [--mode native|wine] [--source-dir DIR] [--keep] [--hex]
+              [--expect-failure] CASE...
+
+Exit status: 0 every case passed, 1 a case failed, 2 a case file is malformed, 77 skipped
+(a program the case needs is not built, or the case is for the simulation only).
+"""
+
+import argparse
+import difflib
+import fcntl
+import os
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+CASE_ERROR = 2
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Where the build puts each program (relative to the build folder).
+SUITE_CHECKS = ["vxfwaudit", "vxnicaudit", "vxsnmpaudit", "vxnameprobe", "vxsvcaudit",
+                "vxheapaudit", "vxportprobe", "vxpingprobe", "vxagentprobe", "vxifwatch"]
+SUITE = ["vxaudit"] + SUITE_CHECKS + ["mibfetch"]
+
+STAMP = re.compile(rb"\[\d{2}/\d{2}/\d+_\d{2}:\d{2}:\d{2}\]")
+EXPECT_TAGS = ("stdout", "stderr", "exit", "outlog", "trace", "expect-file", "parallel-stdout")
+SETUP_TAGS = ("file", "exe", "edit", "remove", "mkdir", "chmod")
+OTHER_TAGS = ("title", "info", "simulation-only", "run", "parallel", "hold", "env", "mask",
+              "selftest-expect")
+
+
+class CaseError(Exception):
+    """The case file itself is wrong."""
+
+
+class Skip(Exception):
+    pass
+
+
+# ---------------------------------------------------------------- case file parsing
+
+class Item:
+    def __init__(self, tag, attrs, lines, lineno, inline=False):
+        self.tag = tag
+        self.attrs = attrs
+        self.lines = lines          # content lines without their line feeds; None: no block
+        self.lineno = lineno
+        self.inline = inline        # <tag>text</tag> on one line: the text has no line feed
+
+    def attr(self, name, default=None):
+        return self.attrs.get(name, default)
+
+    def flag(self, name):
+        v = self.attrs.get(name, "no")
+        if v not in ("yes", "no"):
+            raise CaseError("line %d: %s=\"%s\" must be yes or no" % (self.lineno, name, v))
+        return v == "yes"
+
+    def text(self):
+        """The block as text: every line with its line feed, unless nonewline="yes"."""
+        if self.inline:
+            return self.lines[0]
+        body = "".join(line + "\n" for line in self.lines or [])
+        if self.flag("nonewline") and body.endswith("\n"):
+            body = body[:-1]
+        return body
+
+
+OPEN_TAG = re.compile(r'^<([a-z][a-z0-9-]*)((?:\s+[a-z][a-z0-9-]*="[^"]*")*)\s*(/?)>(.*)$')
+ATTR = re.compile(r'([a-z][a-z0-9-]*)="([^"]*)"')
+
+
+def parse_case(path):
+    with open(path, "rb") as f:
+        raw = f.read()
+    try:
+        text = raw.decode("utf-8")
+    except UnicodeDecodeError as e:
+        raise CaseError("not UTF-8: %s" % e)
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    items = []
+    i = 0
+    while i < len(lines):
+        line = lines[i].rstrip("\r")
+        lineno = i + 1
+        i += 1
+        if not line.strip() or line.startswith("#"):
+            continue
+        m = OPEN_TAG.match(line)
+        if not m:
+            raise CaseError("line %d: expected a <tag>, got %r" % (lineno, line))
+        tag, attrtext, selfclose, rest = m.groups()
+        if tag not in EXPECT_TAGS + SETUP_TAGS + OTHER_TAGS:
+            raise CaseError("line %d: unknown tag <%s>" % (lineno, tag))
+        attrs = dict(ATTR.findall(attrtext))
+        if selfclose:
+            if rest.strip():
+                raise CaseError("line %d: text after <%s/>" % (lineno, tag))
+            items.append(Item(tag, attrs, None, lineno))
+            continue
+        close = "</%s>" % tag
+        if rest:
+            if not rest.endswith(close):
+                raise CaseError("line %d: <%s> with text must close on the same line"
+                                % (lineno, tag))
+            items.append(Item(tag, attrs, [rest[:-len(close)]], lineno, inline=True))
+            continue
+        body = []
+        while True:
+            if i >= len(lines):
+                raise CaseError("line %d: <%s> is never closed" % (lineno, tag))
+            content = lines[i]
+            i += 1
+            if content.rstrip("\r") == close:
+                break
+            body.append(content)
+        items.append(Item(tag, attrs, body, lineno))
+    return items
+
+
+# ---------------------------------------------------------------- text helpers
+
+class Vars:
+    """%NAME% substitution in case texts. Only the names below are replaced, so texts such as
+    %ZEKTDIR% or %s pass unchanged."""
+
+    def __init__(self, values):
+        self.values = values
+
+    def bytes(self, text, encoding="cp932"):
+        out = bytearray()
+        pos = 0
+        for m in re.finditer(r"%(ROOT|CASE|CASEPATH|CR|TAB|HEX\(([0-9A-Fa-f ]*)\))%", text):
+            out += self._enc(text[pos:m.start()], encoding)
+            name = m.group(1)
+            if name.startswith("HEX("):
+                out += bytes.fromhex(m.group(2))
+            elif name == "CR":
+                out += b"\r"
+            elif name == "TAB":
+                out += b"\t"
+            else:
+                out += self._enc(self.values[name], encoding)
+            pos = m.end()
+        out += self._enc(text[pos:], encoding)
+        return bytes(out)
+
+    def str(self, text):
+        return self.bytes(text, "utf-8").decode("utf-8", "surrogateescape")
+
+    @staticmethod
+    def _enc(text, encoding):
+        try:
+            return text.encode(encoding)
+        except UnicodeEncodeError as e:
+            raise CaseError("%r cannot be written in %s" % (text[e.start:e.end], encoding))
+
+
+def visible(data):
+    """Bytes as readable lines: CP932 characters as themselves, CR/LF/TAB and every other
+    control or undecodable byte spelled out."""
+    out, cur, i = [], "", 0
+    while i < len(data):
+        c = data[i]
+        if c == 0x0A:
+            out.append(cur + "<LF>")
+            cur = ""
+        elif c == 0x0D:
+            cur += "<CR>"
+        elif c == 0x09:
+            cur += "<TAB>"
+        elif 0x20 <= c < 0x7F:
+            cur += chr(c)
+        elif (0x81 <= c <= 0x9F or 0xE0 <= c <= 0xFC) and i + 1 < len(data):
+            try:
+                cur += data[i:i + 2].decode("cp932")
+                i += 2
+                continue
+            except UnicodeDecodeError:
+                cur += "<x%02X>" % c
+        elif 0xA1 <= c <= 0xDF:
+            cur += data[i:i + 1].decode("cp932")
+        else:
+            cur += "<x%02X>" % c
+        i += 1
+    if cur:
+        out.append(cur + "<no line end>")
+    return out
+
+
+def hexlines(data):
+    out = []
+    for line in data.split(b"\n"):
+        out.append(" ".join("%02X" % b for b in line) + " (LF)")
+    out[-1] = out[-1][:-5]
+    return out
+
+
+def first_difference(expected, actual):
+    n = 0
+    while n < min(len(expected), len(actual)) and expected[n] == actual[n]:
+        n += 1
+    start = max(0, n - 4)
+    show = lambda b: " ".join("%02X" % c for c in b[start:n + 12]) or "(end)"
+    return "first difference at byte %d:\n  expected %s\n  actual   %s" % (
+        n, show(expected), show(actual))
+
+
+def diff(expected, actual, label, force_hex=False):
+    ev, av = visible(expected), visible(actual)
+    if force_hex or ev == av:
+        ev, av = hexlines(expected), hexlines(actual)
+    lines = difflib.unified_diff(ev, av, "expected " + label, "actual " + label,
+                                 lineterm="", n=3)
+    return "\n".join(lines) + "\n" + first_difference(expected, actual)
+
+
+def apply_masks(data, masks):
+    for rx, rep in masks:
+        data = rx.sub(rep, data)
+    return data
+
+
+def subsequence(expected, actual):
+    """Index of the first expected line not found in order, or None when all are found."""
+    pos = 0
+    for n, line in enumerate(expected):
+        while pos < len(actual) and actual[pos] != line:
+            pos += 1
+        if pos == len(actual):
+            return n
+        pos += 1
+    return None
+
+
+# ---------------------------------------------------------------- modes
+
+class NativeMode:
+    """Runs the native build on the posix backend's simulated host (VXAUDIT_HOST)."""
+
+    name = "native"
+
+    def __init__(self, build_dir):
+        self.build_dir = build_dir
+
+    def program(self, name):
+        for rel in ("driver", os.path.join("checks", name), "mibfetch",
+                    os.path.join("tests", "fakes")):
+            p = os.path.join(self.build_dir, rel, name + ".exe")
+            if os.path.isfile(p):
+                return p
+        return None
+
+    @staticmethod
+    def winpath(path):
+        # The backend gives the program its own path with '/' turned into '\'.
+        return path.replace("/", "\\")
+
+    install_crlf = False        # the native build writes and reads LF text files
+    read_crlf_as_lf = False     # so a CR on its console or in its output log is a real fault
+
+    def prepare_host(self, case_dir, env):
+        host = os.path.join(case_dir, "host")
+        if os.path.isdir(host) and os.listdir(host):
+            env.setdefault(b"VXAUDIT_HOST", host.encode())
+
+    def command(self, exe, argv0, args):
+        return exe, [argv0] + args
+
+
+class WineMode(NativeMode):
+    """Runs the Windows build under Wine. To be done: a private prefix per case folder
+    (WINEPREFIX=<case>/prefix, wineboot once from a cached template), the case's
+    host/registry.reg imported with "regedit /S", host/drives/<x> linked as the prefix's
+    dosdevices/<x>: drives, %ROOT% as the tool root's Z: path, programs started through
+    scripts/wine-run, and CR LF read as LF on the console and in the output log."""
+
+    name = "wine"
+    install_crlf = True
+    read_crlf_as_lf = True
+
+    def __init__(self, build_dir):
+        super().__init__(build_dir)
+        raise Skip("wine mode is not implemented yet")
+
+
+# ---------------------------------------------------------------- running one case
+
+class Failure(Exception):
+    pass
+
+
+class Case:
+    def __init__(self, path, mode, args):
+        self.path = path
+        self.mode = mode
+        self.args = args
+        self.items = parse_case(path)
+        self.report = []
+
+    def one(self, tag):
+        found = [it for it in self.items if it.tag == tag]
+        if len(found) > 1:
+            raise CaseError("line %d: <%s> given twice" % (found[1].lineno, tag))
+        return found[0] if found else None
+
+    def all(self, tag):
+        return [it for it in self.items if it.tag == tag]
+
+    def where(self, rel, item):
+        """A case-relative path (root/..., host/..., anything else in the case folder)."""
+        rel = self.vars.str(rel)
+        if not rel or rel.startswith("/") or ".." in rel.split("/"):
+            raise CaseError("line %d: path %r must stay inside the case folder"
+                            % (item.lineno, rel))
+        return os.path.join(self.dir, rel)
+
+    # -- setup
+
+    def stage_root(self):
+        root = os.path.join(self.dir, "root")
+        for sub in ("bin", "sys", "def", "trace"):
+            os.makedirs(os.path.join(root, sub))
+        for name in SUITE:
+            exe = self.mode.program(name)
+            if exe:
+                os.symlink(exe, os.path.join(root, "bin", name + ".exe"))
+        install = os.path.join(self.args.source_dir, "install")
+        for sub in ("sys", "def"):
+            for fname in sorted(os.listdir(os.path.join(install, sub))):
+                src = os.path.join(install, sub, fname)
+                with open(src, encoding="utf-8") as f:
+                    text = f.read()
+                if self.mode.install_crlf:
+                    text = text.replace("\n", "\r\n")
+                with open(os.path.join(root, sub, fname), "wb") as f:
+                    f.write(text.encode("cp932"))
+
+    def mode_bits(self, item):
+        try:
+            return int(item.attr("mode", ""), 8)
+        except ValueError:
+            raise CaseError("line %d: mode=\"%s\" is not octal" % (item.lineno, item.attr("mode")))
+
+    @staticmethod
+    def own_copy(path):
+        """A staged program is a link into the build; changing it must not change the build."""
+        if os.path.islink(path):
+            real = os.path.realpath(path)
+            os.remove(path)
+            shutil.copy2(real, path)
+
+    def setup(self, item):
+        target = self.where(item.attr("name", ""), item)
+        if item.tag in ("edit", "chmod"):
+            self.own_copy(target)
+        if item.tag == "file":
+            if item.lines is None:
+                raise CaseError("line %d: <file> needs content (use <mkdir/> for a folder)"
+                                % item.lineno)
+            enc = item.attr("encoding", "cp932")
+            if enc not in ("cp932", "utf-8"):
+                raise CaseError("line %d: encoding must be cp932 or utf-8" % item.lineno)
+            data = self.vars.bytes(item.text(), enc)
+            if item.flag("crlf"):
+                data = data.replace(b"\n", b"\r\n")
+            self.clear(target)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            with open(target, "wb") as f:
+                f.write(data)
+            if item.attr("mode"):
+                os.chmod(target, self.mode_bits(item))
+        elif item.tag == "exe":
+            exe = self.mode.program(item.attr("program", ""))
+            if not exe:
+                raise Skip("program %s is not built" % item.attr("program"))
+            self.clear(target)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            os.symlink(exe, target)
+        elif item.tag == "edit":
+            if not os.path.isfile(target):
+                raise CaseError("line %d: <edit> of a missing file" % item.lineno)
+            with open(target, "rb") as f:
+                data = f.read()
+            crlf = b"\r\n" in data
+            lines = data.replace(b"\r\n", b"\n").split(b"\n")
+            if lines and lines[-1] == b"":
+                lines.pop()
+            for op in item.lines or []:
+                if op.startswith("-"):
+                    rx = re.compile(self.vars.bytes(op[1:]))
+                    kept = [ln for ln in lines if not rx.search(ln)]
+                    if len(kept) == len(lines):
+                        raise CaseError("line %d: %r removes no line" % (item.lineno, op))
+                    lines = kept
+                elif op.startswith("+"):
+                    lines.append(self.vars.bytes(op[1:]))
+                else:
+                    raise CaseError("line %d: an <edit> line starts with - or +" % item.lineno)
+            data = b"".join(ln + b"\n" for ln in lines)
+            if crlf:
+                data = data.replace(b"\n", b"\r\n")
+            with open(target, "wb") as f:
+                f.write(data)
+        elif item.tag == "remove":
+            if not os.path.lexists(target):
+                raise CaseError("line %d: <remove> of %s, which is not there"
+                                % (item.lineno, item.attr("name")))
+            self.clear(target)
+        elif item.tag == "mkdir":
+            self.clear(target)
+            os.makedirs(target)
+        elif item.tag == "chmod":
+            os.chmod(target, self.mode_bits(item))
+
+    @staticmethod
+    def clear(path):
+        if os.path.islink(path):
+            os.remove(path)
+        elif os.path.isfile(path):
+            os.chmod(path, 0o644)
+            os.remove(path)
+        elif os.path.isdir(path):
+            shutil.rmtree(path, onerror=make_writable)
+
+    def environment(self):
+        env = {k: v for k, v in os.environb.items() if not k.startswith(b"VXAUDIT_")}
+        self.mode.prepare_host(self.dir, env)
+        for item in self.all("env"):
+            for line in item.lines or []:
+                if not line.strip() or line.startswith("#"):
+                    continue
+                if line.startswith("-"):
+                    env.pop(line[1:].strip().encode(), None)
+                    continue
+                name, eq, value = line.partition("=")
+                if not eq or not name:
+                    raise CaseError("line %d: <env> lines are NAME=value or -NAME" % item.lineno)
+                env[name.encode()] = self.vars.bytes(value)
+        return env
+
+    def cwd(self, item):
+        where = item.attr("cwd", "root")
+        if where == "case":
+            return self.dir
+        path = self.where(where, item)
+        if not os.path.isdir(path):
+            raise CaseError("line %d: cwd %s is not a folder" % (item.lineno, where))
+        return path
+
+    def start(self, item, env, **kw):
+        name = item.attr("program")
+        if not name:
+            raise CaseError("line %d: <%s> needs program=" % (item.lineno, item.tag))
+        exe = os.path.join(self.dir, "root", "bin", name + ".exe")
+        if not os.path.lexists(exe):
+            built = self.mode.program(name)
+            if not built:
+                raise Skip("program %s is not built" % name)
+            os.symlink(built, exe)
+        argv0 = item.attr("argv0")
+        argv0 = self.vars.bytes(argv0) if argv0 is not None else exe.encode()
+        args = [self.vars.bytes(a) for a in (item.lines or [])]
+        executable, argv = self.mode.command(exe, argv0, args)
+        return subprocess.Popen(argv, executable=executable, cwd=self.cwd(item), env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, start_new_session=True, **kw)
+
+    # -- the run
+
+    def run(self):
+        title = self.one("title")
+        only = self.one("simulation-only")
+        if only and self.mode.name != "native":
+            raise Skip("simulation only: " + " ".join(only.lines or []))
+        run = self.one("run")
+        if run is None:
+            raise CaseError("no <run>")
+        if self.mode.program(run.attr("program", "")) is None:
+            raise Skip("program %s is not built" % run.attr("program"))
+
+        base = self.args.tmp or os.environ.get("TMPDIR") or "/tmp"
+        self.dir = tempfile.mkdtemp(prefix="vxe2e-", dir=base)
+        self.vars = Vars({"ROOT": self.mode.winpath(os.path.join(self.dir, "root")),
+                          "CASE": self.mode.winpath(self.dir), "CASEPATH": self.dir})
+        self.masks = {"stdout": [], "stderr": [], "outlog": [], "trace": [], "file": []}
+        for item in self.all("mask"):
+            kinds = item.attr("for", "all")
+            for line in item.lines or []:
+                pattern, arrow, rep = line.partition(" => ")
+                if not arrow:
+                    raise CaseError("line %d: mask lines are REGEX => TEXT" % item.lineno)
+                pair = (re.compile(self.vars.bytes(pattern), re.MULTILINE), self.vars.bytes(rep))
+                for kind in self.masks:
+                    if kinds in ("all", kind):
+                        self.masks[kind].append(pair)
+
+        self.stage_root()
+        for item in self.items:
+            if item.tag in SETUP_TAGS:
+                self.setup(item)
+        env = self.environment()
+
+        held = []
+        parallel = self.one("parallel")
+        pproc = None
+        try:
+            for item in self.all("hold"):
+                path = self.where(item.attr("name", ""), item)
+                if item.flag("create") and not os.path.exists(path):
+                    open(path, "wb").close()
+                self.own_copy(path)
+                fd = os.open(path, os.O_RDONLY)
+                # The simulated host's rule: a holder keeps a shared flock, a remove needs an
+                # exclusive one.
+                fcntl.flock(fd, fcntl.LOCK_SH)
+                held.append(fd)
+            if parallel is not None:
+                pproc = self.start(parallel, env)
+                self.wait_for(parallel, pproc)
+            proc = self.start(run, env)
+            timeout = float(run.attr("timeout", "60"))
+            out, err, code = self.finish(proc, timeout, "the program")
+            if pproc is not None:
+                pout, perr, pcode = self.finish(pproc, float(parallel.attr("timeout", "60")),
+                                                "the parallel program")
+        finally:
+            for fd in held:
+                os.close(fd)
+            if pproc is not None and pproc.poll() is None:
+                kill(pproc)
+
+        self.compare_stream("stdout", out)
+        self.compare_stream("stderr", err)
+        exit_item = self.one("exit")
+        if exit_item is None:
+            raise CaseError("no <exit>")
+        self.compare_exit(exit_item, code, "exit code")
+        if parallel is not None:
+            if parallel.attr("exit") is not None:
+                self.compare_exit(Item("exit", {}, [parallel.attr("exit")], parallel.lineno),
+                                  pcode, "exit code of the parallel program")
+            pitem = self.one("parallel-stdout")
+            if pitem is not None:
+                self.compare_text(pitem, pout, "parallel stdout", self.masks["stdout"])
+        for item in self.all("outlog"):
+            self.compare_file(item, "outlog", [(STAMP, b"[*]")] + self.masks["outlog"])
+        for item in self.all("expect-file"):
+            masks = ([(STAMP, b"[*]")] if item.flag("mask") else []) + self.masks["file"]
+            self.compare_file(item, "file", masks)
+        for item in self.all("trace"):
+            if item.attr("name") is None:
+                item.attrs["name"] = "root/trace/trace.log"
+            self.compare_file(item, "trace", [(STAMP, b"[*]")] + self.masks["trace"],
+                              default_match="contains", crlf_as_lf=True)
+        if not self.report:
+            return title
+        raise Failure("\n".join(self.report))
+
+    def wait_for(self, item, proc):
+        when = item.attr("start-when")
+        delay = float(item.attr("delay", "0"))
+        if when:
+            path = self.where(when, item)
+            deadline = time.monotonic() + float(item.attr("timeout", "60"))
+            while not os.path.exists(path):
+                if proc.poll() is not None:
+                    o, e = proc.communicate()
+                    raise Failure("the parallel program ended (exit %d) before %s appeared\n"
+                                  "stdout:\n%s\nstderr:\n%s" % (proc.returncode, when,
+                                  "\n".join(visible(o)), "\n".join(visible(e))))
+                if time.monotonic() > deadline:
+                    raise Failure("%s never appeared" % when)
+                time.sleep(0.02)
+        time.sleep(delay)
+
+    def finish(self, proc, timeout, what):
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            kill(proc)
+            out, err = proc.communicate()
+            raise Failure("%s ran longer than %g s and was killed\nstdout so far:\n%s"
+                          % (what, timeout, "\n".join(visible(out))))
+        code = proc.returncode
+        if code < 0:
+            raise Failure("%s was killed by signal %d\nstderr:\n%s"
+                          % (what, -code, "\n".join(visible(err))))
+        if code == 255:
+            code = -1       # ExitProcess(-1) arrives as 255
+        return out, err, code
+
+    # -- comparisons
+
+    def fail(self, text):
+        self.report.append(text)
+
+    def compare_exit(self, item, code, label):
+        text = "".join(item.lines or []).strip()
+        try:
+            want = int(text)
+        except ValueError:
+            raise CaseError("line %d: <%s> holds %r, not a number" % (item.lineno, item.tag, text))
+        if want != code:
+            self.fail("%s: expected %d, got %d" % (label, want, code))
+
+    def compare_stream(self, tag, actual):
+        item = self.one(tag)
+        if item is None:
+            return
+        self.compare_text(item, actual, tag, self.masks[tag])
+
+    def expected_bytes(self, item):
+        return self.vars.bytes(item.text(), item.attr("encoding", "cp932"))
+
+    def compare_text(self, item, actual, label, masks, default_match="exact", crlf_as_lf=None):
+        if crlf_as_lf is None:
+            crlf_as_lf = self.mode.read_crlf_as_lf
+        if crlf_as_lf:
+            actual = actual.replace(b"\r\n", b"\n")
+        expected = self.expected_bytes(item)
+        actual, expected = apply_masks(actual, masks), apply_masks(expected, masks)
+        match = item.attr("match", default_match)
+        if match == "exact":
+            if actual != expected:
+                self.fail("%s differs:\n%s" % (label, diff(expected, actual, label,
+                                                           self.args.hex)))
+            return
+        want = expected.split(b"\n")
+        if want and want[-1] == b"":
+            want.pop()
+        have = actual.split(b"\n")
+        if match == "contains":
+            missing = subsequence(want, have)
+            if missing is not None:
+                self.fail("%s lacks, in order, the line:\n  %s\nfrom the expected lines:\n%s\n"
+                          "actual %s:\n%s" % (
+                              label, "".join(visible(want[missing] + b"\n")),
+                              "\n".join("  " + v for v in visible(expected)), label,
+                              "\n".join("  " + v for v in visible(actual))))
+        elif match == "none":
+            for line in want:
+                for got in have:
+                    if line and line in got:
+                        self.fail("%s holds %s in the line:\n  %s" % (
+                            label, "".join(visible(line + b"\n")), "".join(visible(got))))
+        else:
+            raise CaseError("line %d: match must be exact, contains or none" % item.lineno)
+
+    def compare_file(self, item, kind, masks, default_match="exact", crlf_as_lf=None):
+        name = item.attr("name")
+        if not name:
+            raise CaseError("line %d: <%s> needs name=" % (item.lineno, item.tag))
+        path = self.where(name, item)
+        if item.flag("absent"):
+            if os.path.lexists(path):
+                self.fail("%s exists but should not" % name)
+            return
+        if not os.path.isfile(path):
+            self.fail("%s does not exist" % name)
+            return
+        with open(path, "rb") as f:
+            actual = f.read()
+        if item.lines is None:
+            return          # existence alone was asked for
+        self.compare_text(item, actual, name, masks, default_match, crlf_as_lf)
+
+    def cleanup(self, keep):
+        if getattr(self, "dir", None) and not keep:
+            shutil.rmtree(self.dir, onerror=make_writable)
+
+
+def kill(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGKILL)
+    except OSError:
+        pass
+
+
+def make_writable(func, path, exc):
+    parent = os.path.dirname(path)
+    os.chmod(parent, os.stat(parent).st_mode | stat.S_IWUSR | stat.S_IXUSR)
+    if os.path.isdir(path) and not os.path.islink(path):
+        os.chmod(path, os.stat(path).st_mode | stat.S_IWUSR | stat.S_IXUSR)
+    func(path)
+
+
+# ---------------------------------------------------------------- main
+
+def run_one(path, args):
+    name = os.path.relpath(path, os.path.join(HERE, "cases")) if path.startswith(HERE) else path
+    case = None
+    try:
+        mode = {"native": NativeMode, "wine": WineMode}[args.mode](args.build_dir)
+        case = Case(path, mode, args)
+        title = case.run()
+        outcome, text = 0, "ok: %s%s" % (name, " (%s)" % " ".join(title.lines) if title else "")
+    except Skip as e:
+        outcome, text = SKIP, "skipped: %s: %s" % (name, e)
+    except CaseError as e:
+        outcome, text = CASE_ERROR, "case error: %s: %s" % (name, e)
+    except Failure as e:
+        folder = " (kept in %s)" % case.dir if case and getattr(case, "dir", None) else ""
+        outcome, text = 1, "FAILED: %s%s\n%s" % (name, folder, e)
+    finally:
+        if case is not None:
+            case.cleanup(args.keep or (outcome == 1 and not args.expect_failure))
+
+    if args.expect_failure:
+        # The harness's own test: the case must fail, and the report must say why.
+        wanted = []
+        if case is not None:
+            for item in case.all("selftest-expect"):
+                wanted += [line for line in item.lines or [] if line.strip()]
+        if outcome != 1:
+            return 1, "harness self-test: %s should have failed; it gave:\n%s" % (name, text)
+        lacking = [w for w in wanted if w not in text]
+        if lacking:
+            return 1, "harness self-test: the report of %s lacks %s:\n%s" % (name, lacking, text)
+        return 0, "ok: %s failed as expected" % name
+    return outcome, text
+
+
+def main(argv):
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("cases", nargs="+")
+    p.add_argument("--build-dir", required=True, help="the CMake build folder")
+    p.add_argument("--source-dir", default=os.path.normpath(os.path.join(HERE, "..", "..")))
+    p.add_argument("--mode", choices=["native", "wine"], default="native")
+    p.add_argument("--tmp", help="folder for the case folders (default $TMPDIR or /tmp)")
+    p.add_argument("--keep", action="store_true", help="keep every case folder")
+    p.add_argument("--hex", action="store_true", help="show differences as hex bytes")
+    p.add_argument("--expect-failure", action="store_true",
+                   help="self-test: pass only when the case fails as its <selftest-expect> says")
+    args = p.parse_args(argv[1:])
+    args.build_dir = os.path.abspath(args.build_dir)
+    worst = 0
+    for path in args.cases:
+        outcome, text = run_one(os.path.abspath(path), args)
+        print(text)
+        if outcome == SKIP:
+            worst = worst or SKIP
+        elif outcome != 0:
+            worst = outcome if worst in (0, SKIP) else worst
+    return worst
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,81 @@
+// Loopback peers for socket tests on Windows (declared in testhost.h). Each peer holds a
+// Winsock start-up of its own and gives it back when closed, so a test that checks what
+// happens before vxp_wsaStartup still sees Winsock unstarted once its peers are gone.
+#ifdef _WIN32
+
+#include "testhost.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <string.h>
+
+namespace {
+
+intptr_t bindLoopback(int type, unsigned short *port)
+{
+    WSADATA wsa;
+    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
+        return -1;
+    SOCKET s = socket(AF_INET, type, 0);
+    if (s == INVALID_SOCKET) {
+        WSACleanup();
+        return -1;
+    }
+    struct sockaddr_in sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof sa;
+    if (bind(s, reinterpret_cast<struct sockaddr *>(&sa), sizeof sa) != 0 ||
+        (type == SOCK_STREAM && listen(s, 8) != 0) ||
+        getsockname(s, reinterpret_cast<struct sockaddr *>(&sa), &len) != 0) {
+        closesocket(s);
+        WSACleanup();
+        return -1;
+    }
+    *port = ntohs(sa.sin_port);
+    return static_cast<intptr_t>(s);
+}
+
+} // namespace
+
+intptr_t th_tcpListen(unsigned short *port)
+{
+    return bindLoopback(SOCK_STREAM, port);
+}
+
+intptr_t th_udpBind(unsigned short *port)
+{
+    return bindLoopback(SOCK_DGRAM, port);
+}
+
+bool th_udpEchoOnce(intptr_t peer, unsigned long timeoutMs)
+{
+    SOCKET s = static_cast<SOCKET>(peer);
+    fd_set rd;
+    FD_ZERO(&rd);
+    FD_SET(s, &rd);
+    struct timeval tv;
+    tv.tv_sec = static_cast<long>(timeoutMs / 1000);
+    tv.tv_usec = static_cast<long>(timeoutMs % 1000) * 1000;
+    if (select(0, &rd, nullptr, nullptr, &tv) != 1)
+        return false;
+    static char buf[65536];
+    struct sockaddr_in from;
+    int len = sizeof from;
+    int n = recvfrom(s, buf, sizeof buf, 0, reinterpret_cast<struct sockaddr *>(&from), &len);
+    if (n < 0)
+        return false;
+    return sendto(s, buf, n, 0, reinterpret_cast<struct sockaddr *>(&from), len) == n;
+}
+
+void th_closePeer(intptr_t peer)
+{
+    if (peer < 0)
+        return;
+    closesocket(static_cast<SOCKET>(peer));
+    WSACleanup();
+}
+
+#endif // _WIN32

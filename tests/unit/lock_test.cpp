@@ -1,0 +1,162 @@
+// The command lock and the administrator gate.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testhost.h"
+#include "vx/lock.h"
+#include "vx/process.h"
+#include "vx/trace.h"
+#include "vxplat.h"
+
+namespace {
+
+class LockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host_.ok());
+        root_ = host_.path("root");
+        ASSERT_TRUE(host_.makeDir(root_ + "\\bin"));
+        ASSERT_TRUE(host_.makeDir(root_ + "\\trace"));
+        host_.setEnv("VXAUDIT_SLEEP_SCALE", "100");
+        ASSERT_EQ(0, vxg_TraceMemAllc((root_ + "\\bin\\locktest.exe").c_str()));
+        lockPath_ = root_ + "\\trace\\locktest.flg";
+    }
+    void TearDown() override
+    {
+        vxg_unrCommand();
+        vxg_TraceMemFree();
+    }
+
+    std::vector<std::string> recordsSince(size_t n) const
+    {
+        std::string log;
+        std::vector<std::string> out;
+        if (host_.readFile(root_ + "\\trace\\trace.log", &log)) {
+            size_t p = 0;
+            while (p < log.size()) {
+                size_t nl = log.find('\n', p);
+                std::string line = log.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+                p = nl == std::string::npos ? log.size() : nl + 1;
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                const std::string tag = "] locktest:";
+                size_t at = line.find(tag);
+                out.push_back(at == std::string::npos ? line : line.substr(at + tag.size()));
+            }
+        }
+        return std::vector<std::string>(out.begin() + (long)std::min(n, out.size()), out.end());
+    }
+    size_t recordCount() const { return recordsSince(0).size(); }
+
+    TestHost host_;
+    std::string root_;
+    std::string lockPath_;
+};
+
+TEST_F(LockTest, TakesAndReleasesTheLock)
+{
+    size_t before = recordCount();
+    ASSERT_EQ(VX_RC_OK, vxg_rocCommand());
+    EXPECT_NE(nullptr, g_vxFrame.commandLock);
+    EXPECT_TRUE(host_.exists(lockPath_));
+    EXPECT_TRUE(recordsSince(before).empty());
+
+    // Nobody may delete it while it is held.
+    EXPECT_NE(0, vxp_remove(lockPath_.c_str()));
+    EXPECT_TRUE(host_.exists(lockPath_));
+
+    vxg_unrCommand();
+    EXPECT_EQ(nullptr, g_vxFrame.commandLock);
+    EXPECT_FALSE(host_.exists(lockPath_));
+    // Nothing held: another instance's file (here one nobody holds) stays untouched.
+    ASSERT_TRUE(host_.writeFile(lockPath_, ""));
+    vxg_unrCommand();
+    EXPECT_TRUE(host_.exists(lockPath_));
+    EXPECT_TRUE(recordsSince(before).empty());
+}
+
+TEST_F(LockTest, LeftoverOfAKilledRunIsRemoved)
+{
+    ASSERT_TRUE(host_.writeFile(lockPath_, ""));
+    size_t before = recordCount();
+    ASSERT_EQ(VX_RC_OK, vxg_rocCommand());
+    EXPECT_NE(nullptr, g_vxFrame.commandLock);
+    std::vector<std::string> recs = recordsSince(before);
+    ASSERT_EQ(2u, recs.size());
+    EXPECT_EQ("vxg_rocCommand コマンドロックフラグファイル残存[" + lockPath_ + "]", recs[0]);
+    EXPECT_EQ("vxg_rocCommand コマンドロックフラグファイル消去成功", recs[1]);
+    EXPECT_TRUE(host_.exists(lockPath_));
+}
+
+TEST_F(LockTest, SecondInstanceIsRefusedAndLeavesTheHoldersLock)
+{
+    ASSERT_EQ(VX_RC_OK, vxg_rocCommand());
+    VxpLock first = g_vxFrame.commandLock;
+
+    // The second instance starts with an empty frame lock.
+    g_vxFrame.commandLock = nullptr;
+    size_t before = recordCount();
+    EXPECT_EQ(VX_RC_LOCKED, vxg_rocCommand());
+    EXPECT_EQ(nullptr, g_vxFrame.commandLock);
+    std::vector<std::string> recs = recordsSince(before);
+    ASSERT_EQ(2u, recs.size());
+    EXPECT_EQ("vxg_rocCommand コマンドロックフラグファイル残存[" + lockPath_ + "]", recs[0]);
+    EXPECT_EQ("vxg_rocCommand ■二重起動 又は ファイルロック■[" + lockPath_ + "]", recs[1]);
+
+    // Its end sequence must not touch the holder's file.
+    vxg_unrCommand();
+    EXPECT_TRUE(host_.exists(lockPath_));
+    EXPECT_NE(0, vxp_remove(lockPath_.c_str()));
+
+    g_vxFrame.commandLock = first;
+    vxg_unrCommand();
+    EXPECT_FALSE(host_.exists(lockPath_));
+}
+
+TEST_F(LockTest, FolderInTheWayIsRefusedAndLeftAlone)
+{
+    ASSERT_TRUE(host_.makeDir(lockPath_));
+    size_t before = recordCount();
+    EXPECT_EQ(VX_RC_LOCKED, vxg_rocCommand());
+    EXPECT_EQ(nullptr, g_vxFrame.commandLock);
+    std::vector<std::string> recs = recordsSince(before);
+    ASSERT_EQ(1u, recs.size());
+    EXPECT_EQ("vxg_rocCommand ファイルオープンエラー[" + lockPath_ + "]", recs[0]);
+    EXPECT_EQ(VX_RC_ISDIR, vxg_getFileType(lockPath_.c_str()));
+}
+
+TEST_F(LockTest, ReadOnlyLeftoverIsRefusedLikeAHeldLock)
+{
+    ASSERT_TRUE(host_.writeFile(lockPath_, ""));
+    if (!host_.setReadOnly(lockPath_, true))
+        GTEST_SKIP() << "read-only files not available";
+    size_t before = recordCount();
+    EXPECT_EQ(VX_RC_LOCKED, vxg_rocCommand());
+    EXPECT_EQ(nullptr, g_vxFrame.commandLock);
+    std::vector<std::string> recs = recordsSince(before);
+    ASSERT_EQ(2u, recs.size());
+    EXPECT_EQ("vxg_rocCommand コマンドロックフラグファイル残存[" + lockPath_ + "]", recs[0]);
+    EXPECT_EQ("vxg_rocCommand ■二重起動 又は ファイルロック■[" + lockPath_ + "]", recs[1]);
+    EXPECT_EQ(VX_RC_ISFILE, vxg_getFileType(lockPath_.c_str()));
+    host_.setReadOnly(lockPath_, false);
+}
+
+TEST(AdminTest, FollowsThePlatformAnswer)
+{
+    TestHost host;
+    ASSERT_TRUE(host.ok());
+    struct {
+        const char *setting;
+        int expected;
+    } cases[] = {{"1", 1}, {"0", 0}};
+    for (const auto &c : cases) {
+        if (!host.setting("user", "administrator", c.setting))
+            continue;  // the real system shows only what it is
+        EXPECT_EQ(c.expected, vxl_chkAdmin_Sub()) << c.setting;
+    }
+}
+
+}  // namespace

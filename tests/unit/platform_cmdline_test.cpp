@@ -1,0 +1,218 @@
+// Windows command lines: quoting one argument, splitting a line, and what a started child
+// really receives (on Windows the C runtime of vxchild.exe splits the line itself).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testhost.h"
+#include "vxplat.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+void collect(const char *arg, size_t len, void *ctx)
+{
+    static_cast<Args *>(ctx)->push_back(std::string(arg, len));
+}
+
+Args split(const std::string &line)
+{
+    Args out;
+    int n = vxp_splitCmdLine(line.c_str(), collect, &out);
+    EXPECT_EQ(n, static_cast<int>(out.size()));
+    return out;
+}
+
+std::string quote(const std::string &v)
+{
+    char buf[1024];
+    size_t need = vxp_quoteArg(v.c_str(), buf, sizeof buf);
+    EXPECT_LT(need, sizeof buf);
+    EXPECT_EQ(need, std::string(buf).size());
+    return buf;
+}
+
+// Lines as the C runtime splits them; the first word is always "prog".
+struct SplitCase {
+    const char *line;
+    Args args;      // after the program name
+};
+
+const SplitCase kSplitCases[] = {
+    {"prog a b c", {"a", "b", "c"}},
+    {"prog   a \t b  ", {"a", "b"}},
+    {"prog \"a b\" c", {"a b", "c"}},
+    {"prog a\"b c\"d", {"ab cd"}},
+    {"prog \"\"", {""}},
+    {"prog \"\" \"\"", {"", ""}},
+    {"prog a\\\\b", {"a\\\\b"}},                     // backslashes not before a quote stay
+    {"prog \"a\\\"b\"", {"a\"b"}},
+    {"prog a\\\\\\\"b", {"a\\\"b"}},                 // 3 backslashes + quote: \ and a quote
+    {"prog \"a\\\\\"", {"a\\"}},                     // 2 backslashes + quote: \ and the end
+    {"prog a\\\\\\\\\"b c\"", {"a\\\\b c"}},         // 4 backslashes + quote: \\ and a quote run
+    {"prog \\\"a", {"\"a"}},
+    {"prog a\\", {"a\\"}},
+    {"prog \"a\"\"b\"", {"a\"b"}},                   // "" inside quotes: a literal quote
+    {"prog \"a\"\"b c\"", {"a\"b c"}},              // ... and the quoted part goes on
+    {"prog\ta", {"a"}},
+    {"prog \"ソ\"", {"ソ"}},                          // 0x5C second byte is no backslash
+    {"prog \"表 示\" x", {"表 示", "x"}},
+    {"prog -c \"public\" 127.0.0.1", {"-c", "public", "127.0.0.1"}},
+};
+
+TEST(CmdLineSplit, CRuntimeRules)
+{
+    for (const SplitCase &c : kSplitCases) {
+        Args got = split(c.line);
+        ASSERT_FALSE(got.empty()) << c.line;
+        EXPECT_EQ(got[0], "prog") << c.line;
+        EXPECT_EQ(Args(got.begin() + 1, got.end()), c.args) << c.line;
+    }
+}
+
+TEST(CmdLineSplit, ProgramNameRule)
+{
+    struct {
+        const char *line;
+        Args args;
+    } cases[] = {
+        // quoted: up to the next quote, no escapes; the arguments start right after it
+        {"\"C:\\Program Files\\x.exe\" a", {"C:\\Program Files\\x.exe", "a"}},
+        {"\"C:\\dir\\\" a", {"C:\\dir\\", "a"}},
+        {"\"C:\\a b\"c d", {"C:\\a b", "c", "d"}},
+        // unquoted: up to the first blank; a quote inside is kept
+        {"C:\\bin\\x.exe \"a b\"", {"C:\\bin\\x.exe", "a b"}},
+        {"D:\\ソフト\\x a", {"D:\\ソフト\\x", "a"}},
+        {"", {""}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(split(c.line), c.args) << c.line;
+    EXPECT_EQ(vxp_splitCmdLine(nullptr, collect, nullptr), 0);
+}
+
+TEST(CmdLineQuote, ExactForms)
+{
+    struct {
+        const char *value;
+        const char *quoted;
+    } cases[] = {
+        {"", "\"\""},
+        {"abc", "abc"},
+        {"C:\\dir\\file", "C:\\dir\\file"},          // no blank, no quote: as it is
+        {"a b", "\"a b\""},
+        {"a\tb", "\"a\tb\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"C:\\Program Files\\", "\"C:\\Program Files\\\\\""},   // trailing backslash doubled
+        {"a\\\"b", "\"a\\\\\\\"b\""},                // backslash before a quote: doubled, + 1
+        {"x ソ", "\"x ソ\""},                         // second byte 0x5C is not doubled
+        {"ソ\"", "\"ソ\\\"\""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(quote(c.value), c.quoted) << c.value;
+}
+
+TEST(CmdLineQuote, BoundedOutput)
+{
+    char buf[4];
+    EXPECT_EQ(vxp_quoteArg("a b c", buf, sizeof buf), 7u);
+    EXPECT_STREQ(buf, "\"a ");
+    char one[1] = {'x'};
+    EXPECT_EQ(vxp_quoteArg("abc", one, sizeof one), 3u);
+    EXPECT_EQ(one[0], '\0');
+    EXPECT_EQ(vxp_quoteArg("", nullptr, 0), 2u);
+}
+
+// Values that must come back unchanged after quoting and splitting.
+const char *const kRoundTrip[] = {
+    "", "a", "a b", " ", "a\tb", "\"", "\"\"", "a\"b", "a\\", "a\\ b", "a\\\\", "\\\"", "\\\\\"",
+    "\\\\server\\share\\", "C:\\Program Files\\vx\\", "-c", "100%", "a&b|c<d>e^f", "'q'",
+    "ソ", "ソ b", "\"ソ\"", "表\\", "日本語 テキスト", "x\\\"y\\\\\"z",
+};
+
+TEST(CmdLineQuote, RoundTripThroughSplit)
+{
+    std::string line = "prog";
+    Args want;
+    for (const char *v : kRoundTrip) {
+        line += ' ';
+        line += quote(v);
+        want.push_back(v);
+    }
+    Args got = split(line);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(Args(got.begin() + 1, got.end()), want) << line;
+}
+
+// The argument vector vxchild logged in its last run recorded in log.
+bool lastLoggedArgs(const std::string &log, Args *args)
+{
+    size_t start = log.rfind("argc=");
+    if (start == std::string::npos)
+        return false;
+    int argc = atoi(log.c_str() + start + 5);
+    size_t p = log.find('\n', start) + 1;
+    args->clear();
+    for (int i = 0; i < argc; ++i) {
+        std::string head = "argv[" + std::to_string(i) + "]=[";
+        if (log.compare(p, head.size(), head) != 0)
+            return false;
+        p += head.size();
+        size_t end = log.find("]\n" + (i + 1 < argc ? "argv[" + std::to_string(i + 1) + "]=[" : std::string()), p);
+        if (end == std::string::npos)
+            return false;
+        args->push_back(log.substr(p, end - p));
+        p = end + 2;
+    }
+    return true;
+}
+
+int runChild(const std::string &cmdline)
+{
+    VxpProc proc = nullptr;
+    long rc = vxp_procStart(cmdline.c_str(), nullptr, &proc);
+    EXPECT_EQ(rc, 0) << cmdline;
+    if (rc != 0)
+        return -1000;
+    int running = 1, code = -1000;
+    while (running) {
+        vxp_sleep(10);
+        EXPECT_EQ(vxp_procPoll(proc, &running, &code), 0);
+    }
+    vxp_procClose(proc, nullptr, nullptr);
+    return code;
+}
+
+TEST(CmdLineQuote, ChildReceivesEachValueAsOneArgument)
+{
+    TestHost host;
+    ASSERT_TRUE(host.ok());
+    std::string log = host.path("args.log");
+    std::string prefix = "\"" + th_fakeProgram("vxchild") + "\" -log " + quote(log) + " --";
+
+    for (const char *v : kRoundTrip) {
+        std::string line = prefix + " " + quote(v) + " end";
+        ASSERT_EQ(runChild(line), 0) << line;
+        std::string bytes;
+        Args got;
+        ASSERT_TRUE(host.readFile(log, &bytes));
+        ASSERT_TRUE(lastLoggedArgs(bytes, &got)) << bytes;
+        ASSERT_EQ(got.size(), 6u) << line;
+        EXPECT_EQ(got[4], v) << line;
+        EXPECT_EQ(got[5], "end") << line;
+    }
+    for (const SplitCase &c : kSplitCases) {
+        std::string raw = c.line + 4;   // the arguments as written after "prog"
+        std::string line = prefix + raw;
+        ASSERT_EQ(runChild(line), 0) << line;
+        std::string bytes;
+        Args got;
+        ASSERT_TRUE(host.readFile(log, &bytes));
+        ASSERT_TRUE(lastLoggedArgs(bytes, &got)) << bytes;
+        ASSERT_GE(got.size(), 4u);
+        EXPECT_EQ(Args(got.begin() + 4, got.end()), c.args) << line;
+    }
+}
+
+} // namespace

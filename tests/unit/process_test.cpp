@@ -1,0 +1,411 @@
+// Command capture, child processes, path kinds and removal with retries.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "testhost.h"
+#include "vx/process.h"
+#include "vx/trace.h"
+#include "vxplat.h"
+
+namespace {
+
+// A fresh tool root (bin, trace) with tracing started for a program "proctest" in its bin.
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(host_.ok());
+        root_ = host_.path("root");
+        ASSERT_TRUE(host_.makeDir(root_ + "\\bin"));
+        ASSERT_TRUE(host_.makeDir(root_ + "\\trace"));
+        host_.setEnv("VXAUDIT_SLEEP_SCALE", "100");
+        child_ = th_fakeProgram("vxchild");
+        ASSERT_EQ(0, vxg_TraceMemAllc((root_ + "\\bin\\proctest.exe").c_str()));
+    }
+    void TearDown() override { vxg_TraceMemFree(); }
+
+    // "function message" of every record written so far, time stamp and program name cut.
+    std::vector<std::string> records() const
+    {
+        std::string log;
+        std::vector<std::string> out;
+        if (!host_.readFile(root_ + "\\trace\\trace.log", &log))
+            return out;
+        size_t p = 0;
+        while (p < log.size()) {
+            size_t nl = log.find('\n', p);
+            std::string line = log.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+            p = nl == std::string::npos ? log.size() : nl + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const std::string tag = "] proctest:";
+            size_t at = line.find(tag);
+            out.push_back(at == std::string::npos ? line : line.substr(at + tag.size()));
+        }
+        return out;
+    }
+    // Records written after the first n.
+    std::vector<std::string> recordsSince(size_t n) const
+    {
+        std::vector<std::string> all = records();
+        return std::vector<std::string>(all.begin() + (long)std::min(n, all.size()), all.end());
+    }
+    static bool has(const std::vector<std::string> &recs, const std::string &rec)
+    {
+        for (const std::string &r : recs)
+            if (r == rec)
+                return true;
+        return false;
+    }
+    std::string capturePath(const char *name) const { return root_ + "\\trace\\" + name; }
+    std::string childCmd(const std::string &args) const { return "\"" + child_ + "\" " + args; }
+
+    static std::string readAll(FILE *fp)
+    {
+        std::string text;
+        char buf[512];
+        while (fgets(buf, sizeof buf, fp) != nullptr)
+            text += buf;
+        return text;
+    }
+    static std::string noCR(std::string s)
+    {
+        std::string out;
+        for (char c : s)
+            if (c != '\r')
+                out += c;
+        return out;
+    }
+
+    TestHost host_;
+    std::string root_;
+    std::string child_;
+};
+
+const VxCaptureForm kForms[] = {VX_CAPTURE_SHELL, VX_CAPTURE_PROCESS};
+const char *const kRunRecord[] = {"vxg_runSysCom [システムコマンド実施]",
+                                  "vxl_runProc_WIN [プロセス実施]"};
+
+TEST_F(ProcessTest, FileTypeNamesTheKindOfAPath)
+{
+    ASSERT_TRUE(host_.writeFile(root_ + "\\a.txt", "x"));
+    struct {
+        std::string path;
+        int expected;
+    } cases[] = {
+        {root_ + "\\a.txt", VX_RC_ISFILE},
+        {root_ + "\\trace", VX_RC_ISDIR},
+        {root_ + "\\missing.txt", VX_RC_NOTFOUND},
+        {root_ + "\\nofolder\\x.txt", VX_RC_NOTFOUND},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.expected, vxg_getFileType(c.path.c_str())) << c.path;
+}
+
+TEST_F(ProcessTest, DeleteRetryRemovesFilesAndLeavesWhatItCannot)
+{
+    std::string plain = root_ + "\\plain.txt";
+    std::string readOnly = root_ + "\\ro.txt";
+    std::string folder = root_ + "\\folder";
+    ASSERT_TRUE(host_.writeFile(plain, "x"));
+    ASSERT_TRUE(host_.writeFile(readOnly, "x"));
+    ASSERT_TRUE(host_.makeDir(folder));
+    if (!host_.setReadOnly(readOnly, true))
+        GTEST_SKIP() << "read-only files not available";
+
+    vxg_delFileRetry(plain.c_str());
+    vxg_delFileRetry(readOnly.c_str());
+    vxg_delFileRetry(folder.c_str());
+    vxg_delFileRetry((root_ + "\\never.txt").c_str());
+    EXPECT_FALSE(host_.exists(plain));
+    EXPECT_TRUE(host_.exists(readOnly));
+    EXPECT_TRUE(host_.exists(folder));
+    host_.setReadOnly(readOnly, false);
+}
+
+TEST_F(ProcessTest, CaptureRemovesALeftoverAndReadsTheNewOutput)
+{
+    for (int f = 0; f < 2; ++f) {
+        SCOPED_TRACE(f);
+        std::string path = capturePath("vxl_capLeft");
+        ASSERT_TRUE(host_.writeFile(path, "stale line\n"));
+        size_t before = records().size();
+
+        FILE *fp = nullptr;
+        int exitCode = 12345;
+        ASSERT_EQ(VX_RC_OK, vxg_opnSComTmpFileEx("vxl_capLeft", &fp, childCmd("-o fresh").c_str(),
+                                                 &exitCode, kForms[f]));
+        ASSERT_NE(nullptr, fp);
+        EXPECT_EQ(0, exitCode);
+        EXPECT_EQ("fresh\n", noCR(readAll(fp)));
+
+        std::vector<std::string> recs = recordsSince(before);
+        ASSERT_GE(recs.size(), 3u);
+        EXPECT_EQ("vxg_opnSComTmpFileEx テンポラリファイル残存[" + path + "]", recs[0]);
+        EXPECT_EQ("vxg_opnSComTmpFileEx テンポラリファイル消去成功", recs[1]);
+        EXPECT_EQ(kRunRecord[f], recs[2]);
+
+        EXPECT_EQ(VX_RC_OK, vxg_cloSComTmpFile(&fp, "vxl_capLeft"));
+        EXPECT_EQ(nullptr, fp);
+        EXPECT_FALSE(host_.exists(path));
+    }
+}
+
+TEST_F(ProcessTest, CaptureHandsBackTheExitCodeAndAnEmptyOutput)
+{
+    struct {
+        VxCaptureForm form;
+        const char *args;
+        int exitCode;
+        const char *output;
+    } cases[] = {
+        {VX_CAPTURE_SHELL, "", 0, ""},
+        {VX_CAPTURE_SHELL, "-x 3 -o one -o two", 3, "one\ntwo\n"},
+        {VX_CAPTURE_SHELL, "-e only-on-stderr", 0, ""},
+        {VX_CAPTURE_PROCESS, "", 0, ""},
+        {VX_CAPTURE_PROCESS, "-x 1 -o \"two words\"", 1, "two words\n"},
+        {VX_CAPTURE_PROCESS, "-x 259", 259, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        FILE *fp = nullptr;
+        int exitCode = 12345;
+        ASSERT_EQ(VX_RC_OK,
+                  vxg_opnSComTmpFileEx("vxl_capCode", &fp, childCmd(c.args).c_str(), &exitCode, c.form));
+        EXPECT_EQ(c.exitCode, exitCode);
+        EXPECT_EQ(c.output, noCR(readAll(fp)));
+        EXPECT_EQ(VX_RC_OK, vxg_cloSComTmpFile(&fp, "vxl_capCode"));
+        EXPECT_FALSE(host_.exists(capturePath("vxl_capCode")));
+    }
+}
+
+TEST_F(ProcessTest, CaptureRefusesALeftoverThatIsHeldOpen)
+{
+    std::string path = capturePath("vxl_capHeld");
+    VxpLock holder = nullptr;
+    ASSERT_EQ(0, vxp_lockCreate(path.c_str(), &holder));
+    size_t before = records().size();
+
+    FILE *fp = stdout;  // must come back NULL
+    int exitCode = 12345;
+    EXPECT_EQ(VX_RC_REMOVE, vxg_opnSComTmpFileEx("vxl_capHeld", &fp, childCmd("-o x").c_str(),
+                                                 &exitCode, VX_CAPTURE_SHELL));
+    EXPECT_EQ(nullptr, fp);
+    EXPECT_EQ(12345, exitCode);
+    std::vector<std::string> recs = recordsSince(before);
+    ASSERT_EQ(2u, recs.size());
+    EXPECT_EQ("vxg_opnSComTmpFileEx テンポラリファイル残存[" + path + "]", recs[0]);
+    EXPECT_EQ("vxg_opnSComTmpFileEx ■二重起動 又は テンポラリファイルロック エラー■[" + path + "]",
+              recs[1]);
+    EXPECT_TRUE(host_.exists(path));
+
+    EXPECT_EQ(0, vxp_lockClose(holder));
+    EXPECT_EQ(0, vxp_remove(path.c_str()));
+}
+
+TEST_F(ProcessTest, CaptureIntoAFolderIsAnOpenError)
+{
+    for (VxCaptureForm form : kForms) {
+        SCOPED_TRACE(form);
+        std::string path = capturePath("vxl_capDir");
+        ASSERT_TRUE(host_.makeDir(path));
+        size_t before = records().size();
+
+        FILE *fp = nullptr;
+        int exitCode = 12345;
+        EXPECT_EQ(VX_RC_FILEOPEN, vxg_opnSComTmpFileEx("vxl_capDir", &fp, childCmd("-o x").c_str(),
+                                                       &exitCode, form));
+        EXPECT_EQ(nullptr, fp);
+        EXPECT_NE(12345, exitCode);
+        if (form == VX_CAPTURE_PROCESS) {
+            EXPECT_EQ(-1, exitCode);
+        }
+        EXPECT_EQ(VX_RC_ISDIR, vxg_getFileType(path.c_str()));
+        std::vector<std::string> recs = recordsSince(before);
+        EXPECT_FALSE(has(recs, "vxg_opnSComTmpFileEx テンポラリファイル残存[" + path + "]"));
+        EXPECT_TRUE(has(recs, "vxg_opnSComTmpFileEx ファイルオープンエラー[" + path + "]"));
+    }
+}
+
+TEST_F(ProcessTest, RunProcRedirectsIntoTheTargetAfterTheLastGreaterThan)
+{
+    std::string target = root_ + "\\out put.txt";
+    std::string other = root_ + "\\other.txt";
+    std::string log = root_ + "\\args.log";
+    struct {
+        std::string suffix;
+        std::vector<std::string> args;  // what the child got after "-log <log> -o hello --"
+    } cases[] = {
+        {" > \"" + target + "\"", {}},
+        {" >" + root_ + "\\out\"\" put.txt", {}},
+        {" >  \t\"" + target + "\"  \t", {}},
+        // Only the last '>' redirects; an earlier one stays on the command line.
+        {" > \"" + other + "\" > \"" + target + "\"", {">", other}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.suffix);
+        ASSERT_TRUE(host_.writeFile(target, "previous content that must go\n"));
+        ASSERT_TRUE(host_.writeFile(log, ""));
+        EXPECT_EQ(0, vxl_runProc_WIN((childCmd("-log \"" + log + "\" -o hello --") + c.suffix).c_str()));
+        std::string got;
+        ASSERT_TRUE(host_.readFile(target, &got));
+        EXPECT_EQ("hello\n", noCR(got));
+        EXPECT_FALSE(host_.exists(other));
+
+        std::string expected = "argc=" + std::to_string(6 + c.args.size()) + "\n";
+        std::vector<std::string> argv = {child_, "-log", log, "-o", "hello", "--"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        for (size_t k = 0; k < argv.size(); ++k)
+            expected += "argv[" + std::to_string(k) + "]=[" + argv[k] + "]\n";
+        ASSERT_TRUE(host_.readFile(log, &got));
+        EXPECT_EQ(expected, noCR(got));
+    }
+}
+
+TEST_F(ProcessTest, RunProcWaitsForTheChildWhateverItsExitCode)
+{
+    const int codes[] = {0, 1, 259, -1, 2};
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        size_t before = records().size();
+        std::string run = childCmd("-x " + std::to_string(code));
+        EXPECT_EQ(code, vxl_runProc_WIN((run + " > \"" + root_ + "\\o.txt\"").c_str()));
+        std::vector<std::string> recs = recordsSince(before);
+        ASSERT_EQ(3u, recs.size());
+        EXPECT_EQ("vxl_runProc_WIN [プロセス実施]", recs[0]);
+        EXPECT_EQ("vxl_runProc_WIN " + run + " ", recs[1]);
+        EXPECT_EQ("vxl_runProc_WIN [復帰値]=[" + std::to_string(code) + "]", recs[2]);
+    }
+}
+
+TEST_F(ProcessTest, RunProcReportsAProgramThatCannotStart)
+{
+    std::string target = root_ + "\\o.txt";
+    struct {
+        std::string cmd;
+        std::string record;
+    } cases[] = {
+        {"\"" + root_ + "\\bin\\absent\" a", "vxl_runProc_WIN CreateProcessエラー[2]"},
+        {"\"" + root_ + "\\bin\\absent\" a > \"" + target + "\"",
+         "vxl_runProc_WIN CreateProcessエラー[2]"},
+        {childCmd("-o a") + " > \"" + root_ + "\\nofolder\\o.txt\"", "vxl_runProc_WIN CreateFileエラー[3]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cmd);
+        size_t before = records().size();
+        EXPECT_EQ(-1, vxl_runProc_WIN(c.cmd.c_str()));
+        std::vector<std::string> recs = recordsSince(before);
+        ASSERT_FALSE(recs.empty());
+        EXPECT_EQ(c.record, recs.back());
+    }
+}
+
+TEST_F(ProcessTest, TracedCommandLineLeavesOutTheCommunity)
+{
+    std::string log = root_ + "\\args.log";
+    struct {
+        std::string args;
+        std::string traced;  // what follows "-log <log> --"
+        std::vector<std::string> received;
+    } cases[] = {
+        {"-a 127.0.0.1 -m ifOperStatus -c s3cretword", "-a 127.0.0.1 -m ifOperStatus -c",
+         {"-a", "127.0.0.1", "-m", "ifOperStatus", "-c", "s3cretword"}},
+        {"-a 127.0.0.1 -c \"s3cret word\" -m sysName", "-a 127.0.0.1 -c -m sysName",
+         {"-a", "127.0.0.1", "-c", "s3cret word", "-m", "sysName"}},
+        {"-c \"\" -m \"two words\"", "-c -m \"two words\"", {"-c", "", "-m", "two words"}},
+        {"-c", "-c", {"-c"}},
+        // Without the option the line is traced as it runs, trailing blank included.
+        {"-a \"two words\" -m x", "-a \"two words\" -m x ", {"-a", "two words", "-m", "x"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        ASSERT_TRUE(host_.writeFile(log, ""));
+        size_t before = records().size();
+        std::string head = childCmd("-log \"" + log + "\" --");
+        // The trace writes the arguments back by the quoting rule of the command line.
+        std::vector<char> quotedLog(2 * log.size() + 3);
+        vxp_quoteArg(log.c_str(), quotedLog.data(), quotedLog.size());
+        std::string tracedHead = "\"" + child_ + "\" -log " + quotedLog.data() + " --";
+        FILE *fp = nullptr;
+        int exitCode = 12345;
+        ASSERT_EQ(VX_RC_OK, vxg_opnSComTmpFileEx("vxl_capCommunity", &fp, (head + " " + c.args).c_str(),
+                                                 &exitCode, VX_CAPTURE_PROCESS));
+        EXPECT_EQ(0, exitCode);
+        vxg_cloSComTmpFile(&fp, "vxl_capCommunity");
+
+        std::vector<std::string> recs = recordsSince(before);
+        bool hasC = c.traced.find("-c") != std::string::npos;
+        EXPECT_TRUE(has(recs, "vxl_runProc_WIN " + (hasC ? tracedHead : head) + " " + c.traced));
+
+        std::string got;
+        ASSERT_TRUE(host_.readFile(log, &got));
+        std::string expected = "argc=" + std::to_string(4 + c.received.size()) + "\n";
+        std::vector<std::string> argv = {child_, "-log", log, "--"};
+        argv.insert(argv.end(), c.received.begin(), c.received.end());
+        for (size_t k = 0; k < argv.size(); ++k)
+            expected += "argv[" + std::to_string(k) + "]=[" + argv[k] + "]\n";
+        EXPECT_EQ(expected, noCR(got));
+    }
+    std::string trace;
+    ASSERT_TRUE(host_.readFile(root_ + "\\trace\\trace.log", &trace));
+    EXPECT_EQ(std::string::npos, trace.find("s3cret"));
+}
+
+TEST_F(ProcessTest, SysComTracesTheLineAndReturnsTheExitCode)
+{
+    struct {
+        std::string cmd;
+        int expected;
+    } cases[] = {
+        {childCmd("-x 0") + " > \"" + root_ + "\\o.txt\"", 0},
+        {childCmd("-x 7") + " > \"" + root_ + "\\o.txt\"", 7},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cmd);
+        size_t before = records().size();
+        EXPECT_EQ(c.expected, vxg_runSysCom(c.cmd.c_str()));
+        std::vector<std::string> recs = recordsSince(before);
+        ASSERT_EQ(3u, recs.size());
+        EXPECT_EQ("vxg_runSysCom [システムコマンド実施]", recs[0]);
+        EXPECT_EQ("vxg_runSysCom " + c.cmd, recs[1]);
+        EXPECT_EQ("vxg_runSysCom [command復帰値]=[" + std::to_string(c.expected) + "]", recs[2]);
+    }
+}
+
+TEST_F(ProcessTest, SubCommandRunsTheProgramInBinWithTheLogPath)
+{
+    std::string program;
+    ASSERT_TRUE(host_.readFile(child_, &program));
+    ASSERT_TRUE(host_.writeFile(root_ + "\\bin\\vxfakecheck.exe", program));
+    std::string log = root_ + "\\out log.txt";
+    struct {
+        const char *name;
+        int expected;
+        const char *last;
+    } cases[] = {
+        {"vxabsentcheck", -1, "CreateProcessエラー[2]"},
+        // The fake takes its one argument for an option without value: exit code 2.
+        {"vxfakecheck", 2, "[復帰値]=[2]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t before = records().size();
+        int rc = vxg_runSubCommand(log.c_str(), c.name);
+        std::vector<std::string> recs = recordsSince(before);
+        if (rc == -1 && !recs.empty() && recs.back() == "vxl_runProc_WIN CreateProcessエラー[5]")
+            GTEST_SKIP() << "a program copied by the test host cannot be run here";
+        EXPECT_EQ(c.expected, rc);
+        ASSERT_EQ(3u, recs.size());
+        EXPECT_EQ("vxl_runProc_WIN [プロセス実施]", recs[0]);
+        EXPECT_EQ("vxl_runProc_WIN \"" + root_ + "\\bin\\" + c.name + "\" \"" + log + "\"", recs[1]);
+        EXPECT_EQ(std::string("vxl_runProc_WIN ") + c.last, recs[2]);
+    }
+    EXPECT_FALSE(host_.exists(log));
+}
+
+}  // namespace

@@ -1,0 +1,420 @@
+// String, line and list helpers.
+#include "toolroot_fixture.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include "vx/strings.h"
+
+using namespace vxtest;
+
+namespace {
+
+// ---- vxg_getLineSize ----
+
+class LineSize : public ToolRoot {};
+
+TEST_F(LineSize, SizesEachLineAndLeavesTheStreamInPlace)
+{
+#ifdef _WIN32
+    // The Windows runtime reports wrong positions for a text-mode stream over LF-only lines
+    // (it counts every line feed as CR LF), so there the file must have CR LF lines.
+    GTEST_SKIP() << "LF-only lines in a Windows text-mode stream";
+#endif
+    const std::string longLine(10000, 'q');
+    writeFile(dir / "lines.txt", "ab\n\n" + longLine + "\nxy");
+    FILE *fp = vxp_fopen(winPath(dir / "lines.txt").c_str(), "r", nullptr);
+    ASSERT_NE(nullptr, fp);
+    const struct {
+        int size;
+        std::string line;
+    } expected[] = {{7, "ab\n"}, {5, "\n"}, {10005, longLine + "\n"}, {7, "xy"}};
+    for (const auto &e : expected) {
+        int size = vxg_getLineSize(fp);
+        ASSERT_EQ(e.size, size);
+        std::vector<char> buf((size_t)size);
+        ASSERT_NE(nullptr, fgets(buf.data(), size, fp));
+        EXPECT_EQ(e.line, std::string(buf.data()));
+    }
+    EXPECT_EQ(-1, vxg_getLineSize(fp));
+    EXPECT_EQ(-1, vxg_getLineSize(fp));
+    fclose(fp);
+}
+
+// CR LF lines in a text-mode stream: the size still covers the line, and the stream does
+// not move (offset arithmetic would be off by the CRs on Windows).
+TEST_F(LineSize, CrLfFileInTextMode)
+{
+    const std::string longLine(10000, 'q');
+    writeFile(dir / "crlf.txt", "[sec]\r\nkey=value\r\n\r\n" + longLine + "\r\nlast\r\nno end");
+    FILE *fp = vxp_fopen(winPath(dir / "crlf.txt").c_str(), "r", nullptr);
+    ASSERT_NE(nullptr, fp);
+    std::vector<std::string> lines;
+    int size;
+    while ((size = vxg_getLineSize(fp)) != -1) {
+        std::vector<char> buf((size_t)size);
+        ASSERT_NE(nullptr, fgets(buf.data(), size, fp));
+        std::string line(buf.data());
+        // The whole line came in one read, and the size is its characters plus 5.
+        bool lineEnd = !line.empty() && line.back() == '\n';
+        EXPECT_TRUE(lineEnd || line == "no end") << line.substr(0, 20);
+        EXPECT_EQ(line.size() - (lineEnd ? 1 : 0) + 5, (size_t)size) << line.substr(0, 20);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        lines.push_back(line);
+    }
+    fclose(fp);
+    EXPECT_EQ((std::vector<std::string>{"[sec]", "key=value", "", longLine, "last", "no end"}), lines);
+}
+
+// ---- word splitters ----
+
+struct WordCase {
+    const char *text;
+    std::vector<std::string> words; // what successive calls give
+    uint32_t endPos;
+};
+
+TEST(DelimWord, WalksTheFields)
+{
+    const WordCase cases[] = {
+        {"a,b,,c", {"a", "b", "", "c", "", ""}, 6},
+        {",a", {"", "a", ""}, 2},
+        {"a,", {"a", "", ""}, 2},
+        {"", {"", ""}, 0},
+        {"abc", {"abc", ""}, 3},
+    };
+    for (const WordCase &c : cases) {
+        uint32_t pos = 0;
+        std::vector<std::string> got;
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            char out[64];
+            memset(out, 'Z', sizeof out);
+            vxg_getDelimWord(&pos, out, c.text, ',');
+            got.push_back(out);
+        }
+        EXPECT_EQ(c.words, got) << c.text;
+        EXPECT_EQ(c.endPos, pos) << c.text;
+    }
+}
+
+TEST(SpaceWord, WalksWordsAcrossRunsOfBlanksAndTabs)
+{
+    const WordCase cases[] = {
+        {" \t one  \t two\tthree \t ", {"one", "two", "three", "", ""}, 22},
+        {"one", {"one", ""}, 3},
+        {"", {"", ""}, 0},
+        {"a\r\nb", {"a\r\nb", ""}, 4}, // only blank and tab separate
+    };
+    for (const WordCase &c : cases) {
+        uint32_t pos = 0;
+        std::vector<std::string> got;
+        for (size_t i = 0; i < c.words.size(); ++i) {
+            char out[64];
+            vxg_getSpaceWord(&pos, c.text, out);
+            got.push_back(out);
+        }
+        EXPECT_EQ(c.words, got) << c.text;
+        EXPECT_EQ(c.endPos, pos) << c.text;
+    }
+}
+
+// ---- vxg_rplString ----
+
+struct RplCase {
+    const char *text;
+    size_t size;
+    const char *from;
+    const char *to;
+    int rc;
+    const char *result;
+};
+
+TEST(RplString, ReplacesTheFirstOccurrenceWithinTheBuffer)
+{
+    const RplCase cases[] = {
+        {"a\tb\tc", 32, "\t", " ", VX_RC_OK, "a b\tc"},
+        {"x-y", 32, "-", "<long>", VX_RC_OK, "x<long>y"},
+        {"x<long>y", 32, "<long>", "", VX_RC_OK, "xy"},
+        {"abc", 32, "", "z", VX_RC_NOMATCH, "abc"},
+        {"abc", 32, "d", "z", VX_RC_NOMATCH, "abc"},
+        {"abc", 6, "b", "xyz", VX_RC_OK, "axyzc"},  // exactly fills the buffer
+        {"abc", 5, "b", "xyz", VX_RC_NG, "abc"},    // one byte short: refused
+    };
+    for (const RplCase &c : cases) {
+        char buf[64];
+        memset(buf, '#', sizeof buf);
+        strcpy(buf, c.text);
+        EXPECT_EQ(c.rc, vxg_rplString(buf, c.size, c.from, c.to)) << c.text << " " << c.from;
+        EXPECT_STREQ(c.result, buf);
+        EXPECT_EQ('#', buf[c.size]) << "written past the buffer";
+    }
+}
+
+TEST(RplString, ReplaceAllLoopEnds)
+{
+    char buf[32] = "\"C:\\a b\\c\"";
+    while (vxg_rplString(buf, sizeof buf, "\"", "") == VX_RC_OK) {
+    }
+    EXPECT_STREQ("C:\\a b\\c", buf);
+}
+
+// ---- trims, upper case, digits ----
+
+TEST(Trim, RemovesBlanksTabsCrLfAtTheEndsOnly)
+{
+    const struct {
+        const char *in;
+        const char *left;
+        const char *both;
+    } cases[] = {
+        {" \t\r\na b \t\r\n", "a b \t\r\n", "a b"},
+        {" \t\r\n", "", ""},
+        {"", "", ""},
+        {"x", "x", "x"},
+        {"\x81\x40 ", "\x81\x40 ", "\x81\x40"},
+    };
+    for (const auto &c : cases) {
+        char buf[64];
+        strcpy(buf, c.in);
+        EXPECT_EQ(buf, vxg_delLeftSpace(buf));
+        EXPECT_STREQ(c.left, buf);
+        EXPECT_EQ(buf, vxg_delRightSpace(buf));
+        EXPECT_STREQ(c.both, buf);
+    }
+}
+
+TEST(CnvUpper, ChangesOnlyAsciiLetters)
+{
+    char buf[] = "abz{`AZ09\x82\x61\xe0";
+    vxg_cnvUpper(buf);
+    // The second byte of a double-byte character is changed like any other byte.
+    EXPECT_STREQ("ABZ{`AZ09\x82\x41\xe0", buf);
+}
+
+TEST(ChkDigit, AllBytesDigits)
+{
+    const struct {
+        const char *text;
+        int rc;
+    } cases[] = {{"", 1}, {"0123456789", 1}, {"-1", 0}, {"+1", 0}, {"3x", 0}, {"1 2", 0}, {"\xef\xbc\x91", 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(c.rc, vxg_chkDigit(c.text)) << c.text;
+}
+
+// ---- comparisons ----
+
+class Compare : public ToolRoot {};
+
+TEST_F(Compare, CaseInsensitiveWholeText)
+{
+    const struct {
+        const char *a;
+        const char *b;
+        int rc;
+    } cases[] = {
+        {"CmdList", "cmdlist", 0},
+        {"abc", "abd", -1},
+        {"abd", "ABC", 1},
+        {"ab", "abc", -1},
+        {"abc", "ab", 1},
+        {"", "", 0},
+        {"\x81", "a", 1}, // bytes compare unsigned
+        {"a", "\x81", -1},
+        {"[", "a", 1},    // '[' lies between 'Z' and 'a': compared after upper-casing
+        {nullptr, nullptr, 0},
+        {"x", nullptr, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.rc, vxg_cmpStri(c.a, c.b)) << (c.a ? c.a : "NULL") << " " << (c.b ? c.b : "NULL");
+}
+
+TEST_F(Compare, BoundedCompareMatchesAHeaderWithTextAfterIt)
+{
+    EXPECT_EQ(0, vxg_cmpStrni("[CmdList] list", "[cmdlist]", 9));
+    EXPECT_EQ(0, vxg_cmpStrni("[CMDLIST]x", "[CmdList]", 9));
+    EXPECT_NE(0, vxg_cmpStrni("[CmdLis", "[CmdList]", 9));
+    EXPECT_NE(0, vxg_cmpStrni("[ CmdList ]", "[CmdList]", 9));
+    EXPECT_LT(vxg_cmpStrni("a", "b", 1), 0);
+    EXPECT_GT(vxg_cmpStrni("b", "A", 1), 0);
+    EXPECT_EQ(0, vxg_cmpStrni("ab", "ax", 1));
+    EXPECT_EQ(0, vxg_cmpStrni(nullptr, nullptr, 3));
+    EXPECT_EQ(1, vxg_cmpStrni("a", nullptr, 3));
+}
+
+TEST_F(Compare, AbsentFirstTextIsTraced)
+{
+    startTrace();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(-1, vxg_cmpStri(nullptr, "a"));
+    EXPECT_EQ(-1, vxg_cmpStrni(nullptr, "a", 1));
+    EXPECT_EQ(1, vxg_cmpStri("a", nullptr));
+    EXPECT_EQ((std::vector<std::string>{"[TS] vxtest:vxg_cmpStri iString1 == NULL",
+                                        "[TS] vxtest:vxg_cmpStrni iString1 == NULL"}),
+              traceAfterStart());
+}
+
+// ---- vxg_getEnclosedString ----
+
+TEST(EnclosedString, TextBetweenTheMarkers)
+{
+    const struct {
+        const char *text;
+        int rc;
+        const char *out;
+    } cases[] = {
+        {"a sysname(host01) b", VX_RC_OK, "host01"},
+        {"sysname()", VX_RC_OK, ""},
+        {"sysname(host01", VX_RC_NOENDMARK, "host01"},
+        {"host01)", VX_RC_NOSTARTMARK, ""},
+        {")sysname(h)", VX_RC_OK, "h"},
+    };
+    for (const auto &c : cases) {
+        char out[64];
+        strcpy(out, "stale");
+        EXPECT_EQ(c.rc, vxg_getEnclosedString(c.text, "sysname(", out, ")")) << c.text;
+        EXPECT_STREQ(c.out, out) << c.text;
+    }
+}
+
+// ---- vxg_cnvEnvString ----
+
+class EnvString : public ::testing::Test {
+protected:
+    const std::vector<std::pair<const char *, const char *>> vars = {
+        {"VXT_DRIVE", "D:"},
+        {"VXT_DIR", "suite"},
+        {"VXT_NESTED", "%VXT_DIR%\\sub"},
+        {"VXT_SELF", "%VXT_SELF%"},
+        {"VXT_GROW", "a%VXT_GROW%"},
+        {"VXT_PCT", "50%"},
+    };
+    void SetUp() override
+    {
+        for (const auto &v : vars)
+            ASSERT_EQ(0, vxp_setenv(v.first, v.second));
+        vxp_setenv("VXT_UNSET", nullptr);
+    }
+    void TearDown() override
+    {
+        for (const auto &v : vars)
+            vxp_setenv(v.first, nullptr);
+    }
+};
+
+TEST_F(EnvString, ExpandsReferences)
+{
+    const struct {
+        std::string src;
+        std::string dst;
+    } cases[] = {
+        {"%VXT_DRIVE%\\%VXT_DIR%\\x", "D:\\suite\\x"},
+        {"%vxt_drive%\\y", "D:\\y"},                 // names ignore case
+        {"%VXT_NESTED%", "suite\\sub"},              // inserted values are scanned again
+        {"%VXT_DRIVE%\\%VXT_UNSET%\\x", "%VXT_DRIVE%\\%VXT_UNSET%\\x"},
+        {"100% sure", "100% sure"},
+        {"a%%b", "a%%b"},
+        {"plain", "plain"},
+        {"", ""},
+        {"%VXT_SELF%\\x", "%VXT_SELF%\\x"},          // refers to itself: stops
+        {"%VXT_GROW%", "%VXT_GROW%"},                // grows past the buffer: stops
+        {"%VXT_PCT%", "50%"},
+    };
+    for (const auto &c : cases) {
+        char dst[VX_ENV_STRING_SIZE + 16];
+        memset(dst, '#', sizeof dst);
+        vxg_cnvEnvString(c.src.c_str(), dst);
+        EXPECT_EQ(c.dst, std::string(dst)) << c.src;
+        EXPECT_EQ('#', dst[VX_ENV_STRING_SIZE]) << c.src;
+    }
+}
+
+TEST_F(EnvString, LongSourceIsCutWithinTheBuffer)
+{
+    std::string src(5000, 'p');
+    char dst[VX_ENV_STRING_SIZE + 16];
+    memset(dst, '#', sizeof dst);
+    vxg_cnvEnvString(src.c_str(), dst);
+    EXPECT_EQ(std::string(VX_ENV_STRING_SIZE - 1, 'p'), std::string(dst));
+    EXPECT_EQ('#', dst[VX_ENV_STRING_SIZE]);
+}
+
+// ---- RecList ----
+
+struct Rec {
+    char name[8];
+    int32_t port;
+};
+
+bool recEq(const Rec &a, const Rec &b) { return vxg_fieldEq(a.name, b.name) && a.port == b.port; }
+
+Rec makeRec(const char *name, int32_t port)
+{
+    Rec r;
+    memset(&r, 0, sizeof r);
+    strcpy(r.name, name);
+    r.port = port;
+    return r;
+}
+
+class RecListTest : public ToolRoot {};
+
+TEST_F(RecListTest, GrowsBy20AndKeepsTheOrder)
+{
+    RecList<Rec> list;
+    for (int i = 0; i < 41; ++i) {
+        Rec r = makeRec("r", i);
+        ASSERT_EQ(0, vxg_addRecord(&list, &r, "f", nullptr, recEq));
+        EXPECT_EQ(i + 1, list.count);
+        EXPECT_EQ(i < 20 ? 20 : (i < 40 ? 40 : 60), list.capacity);
+    }
+    for (int i = 0; i < 41; ++i)
+        EXPECT_EQ(i, list.items[i].port);
+    vxg_freeList(&list);
+    EXPECT_EQ(0, list.count);
+    EXPECT_EQ(0, list.capacity);
+    EXPECT_EQ(nullptr, list.items);
+}
+
+TEST_F(RecListTest, DuplicateIsRefusedByFieldsUpToTheTerminator)
+{
+    startTrace();
+    ASSERT_FALSE(HasFatalFailure());
+    RecList<Rec> list;
+    Rec a = makeRec("echo", 7);
+    Rec same = makeRec("echo", 7);
+    memcpy(same.name + 5, "ZZ", 2); // after the terminator: does not count
+    Rec otherPort = makeRec("echo", 8);
+    Rec prefix = makeRec("ech", 7);
+    ASSERT_EQ(0, vxg_addRecord(&list, &a, "vxl_addServicesInfo", "重複レコードあり", recEq));
+    ASSERT_EQ(0, vxg_addRecord(&list, &same, "vxl_addServicesInfo", "重複レコードあり", recEq));
+    ASSERT_EQ(0, vxg_addRecord(&list, &otherPort, "vxl_addServicesInfo", "重複レコードあり", recEq));
+    ASSERT_EQ(0, vxg_addRecord(&list, &prefix, "vxl_addServicesInfo", "重複レコードあり", recEq));
+    EXPECT_EQ(3, list.count);
+    EXPECT_EQ((std::vector<std::string>{"[TS] vxtest:vxl_addServicesInfo 重複レコードあり"}), traceAfterStart());
+
+    // Without a duplicate text every record is taken.
+    ASSERT_EQ(0, vxg_addRecord(&list, &same, "f", nullptr, recEq));
+    EXPECT_EQ(4, list.count);
+    vxg_freeList(&list);
+}
+
+// A list at the 32-bit limit cannot grow: refused before any size arithmetic wraps.
+TEST_F(RecListTest, GrowthBeyondTheCountRangeIsAMemoryFailure)
+{
+    startTrace();
+    ASSERT_FALSE(HasFatalFailure());
+    Rec stored[1];
+    RecList<Rec> list;
+    list.count = INT32_MAX - 5;
+    list.capacity = INT32_MAX - 5;
+    list.items = stored;
+    Rec r = makeRec("x", 1);
+    EXPECT_EQ(VX_RC_MEMORY, vxg_addRecord(&list, &r, "vxl_addVelkNodeInfo", nullptr, recEq));
+    EXPECT_EQ(INT32_MAX - 5, list.count);
+    EXPECT_EQ(INT32_MAX - 5, list.capacity);
+    EXPECT_EQ(stored, list.items);
+    EXPECT_EQ((std::vector<std::string>{"[TS] vxtest:vxl_addVelkNodeInfo メモリーの確保エラー"}), traceAfterStart());
+}
+
+} // namespace
