@@ -194,11 +194,14 @@ int vxl_rotTraceLog(void)
         return VX_RC_OK;
     }
 
+    // The first absent history file takes the log; when all three exist, the oldest
+    // (the lowest number on equal times) is replaced.
     char *hist[3] = {nullptr, nullptr, nullptr};
     int rc = VX_RC_OK;
+    bool moved = false;
     int oldest = -1;
     int64_t oldestTime = 0;
-    for (long n = 1; n <= 3; ++n) {
+    for (long n = 1; n <= 3 && rc == VX_RC_OK && !moved; ++n) {
         char name[32];
         snprintf(name, sizeof name, "\\trace\\trace_%02ld.log", n);
         char *h = joinAlloc(g_vxFrame.basePath, name);
@@ -208,8 +211,9 @@ int vxl_rotTraceLog(void)
         }
         hist[n - 1] = h;
         if (!isRegularFile(h)) {
-            rc = vxp_rename(logPath, h) == 0 ? VX_RC_OK : VX_RC_RENAME;
-            oldest = -2; // done
+            if (vxp_rename(logPath, h) != 0)
+                rc = VX_RC_RENAME;
+            moved = true;
             break;
         }
         int64_t hsize = 0, htime = 0;
@@ -222,7 +226,7 @@ int vxl_rotTraceLog(void)
             oldestTime = htime;
         }
     }
-    if (rc == VX_RC_OK && oldest >= 0) {
+    if (rc == VX_RC_OK && !moved) {
         if (vxp_remove(hist[oldest]) != 0)
             rc = VX_RC_REMOVE;
         else if (vxp_rename(logPath, hist[oldest]) != 0)

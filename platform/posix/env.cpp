@@ -11,6 +11,7 @@
 #include "vxplat.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -118,6 +119,11 @@ void vxp_sleep(unsigned long ms)
         unsigned long scale = strtoul(s, &end, 10);
         if (end && *end == '\0' && scale > 1)
             ms /= scale;
+    }
+    if (ms == 0) {
+        // Sleep(0) only gives up the time slice.
+        sched_yield();
+        return;
     }
     struct timespec ts;
     ts.tv_sec = static_cast<time_t>(ms / 1000);

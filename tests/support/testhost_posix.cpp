@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,7 +324,12 @@ bool TestHost::writeFile(const std::string &winPath, const std::string &bytes)
     size_t slash = p.rfind('/');
     if (slash != std::string::npos && slash > 0 && !makeDirs(p.substr(0, slash)))
         return false;
-    return writeAll(p, bytes);
+    if (!writeAll(p, bytes))
+        return false;
+    // A program copied onto the host must be startable, as any .exe is on Windows.
+    if (p.size() > 4 && strcasecmp(p.c_str() + p.size() - 4, ".exe") == 0)
+        chmod(p.c_str(), 0755);
+    return true;
 }
 
 bool TestHost::readFile(const std::string &winPath, std::string *bytes) const

@@ -372,8 +372,9 @@ TEST_F(Ini, LetterLists)
         char out[VX_INI_BUF_SIZE + 16];
         memset(out, '#', sizeof out);
         EXPECT_EQ(c.rc, vxg_getOptChkStringEx(out, c.defaultOnly)) << c.what;
-        if (c.out != nullptr)
+        if (c.out != nullptr) {
             EXPECT_STREQ(c.out, out) << c.what;
+        }
         EXPECT_EQ('#', out[VX_INI_BUF_SIZE]) << c.what;
     }
     char out[VX_INI_BUF_SIZE];

@@ -408,4 +408,35 @@ TEST_F(ProcessTest, SubCommandRunsTheProgramInBinWithTheLogPath)
     EXPECT_FALSE(host_.exists(log));
 }
 
+// Run only as the child of the test below, with its standard output in a file (so fully
+// buffered): the text written before the child starts must come out before the child's.
+TEST(ProcessFlush, DISABLED_ConsoleOrderInsideAChild)
+{
+    printf("marker-before-child\n");
+    EXPECT_EQ(0, vxl_runProc_WIN(("\"" + th_fakeProgram("vxchild") + "\" -o child-line").c_str()));
+    printf("marker-after-child\n");
+}
+
+TEST_F(ProcessTest, ConsoleTextComesOutBeforeTheChilds)
+{
+    std::string self = child_;
+    size_t at = self.rfind("fakes\\vxchild.exe");
+    ASSERT_NE(std::string::npos, at);
+    self = self.substr(0, at) + "unit\\process_test.exe";
+    std::string out = root_ + "\\console.txt";
+    std::string cmd = "\"" + self +
+                      "\" --gtest_also_run_disabled_tests --gtest_filter=ProcessFlush.* > \"" + out + "\"";
+    EXPECT_EQ(0, vxl_runProc_WIN(cmd.c_str()));
+    std::string text;
+    ASSERT_TRUE(host_.readFile(out, &text));
+    size_t before = text.find("marker-before-child");
+    size_t child = text.find("child-line");
+    size_t after = text.find("marker-after-child");
+    ASSERT_NE(std::string::npos, before) << text;
+    ASSERT_NE(std::string::npos, child) << text;
+    ASSERT_NE(std::string::npos, after) << text;
+    EXPECT_LT(before, child) << text;
+    EXPECT_LT(child, after) << text;
+}
+
 }  // namespace

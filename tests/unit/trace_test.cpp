@@ -334,10 +334,11 @@ TEST_F(TraceRotation, MovesAnOversizedLogIntoTheHistory)
                 EXPECT_FALSE(fs::exists(hist(n))) << n;
             }
         }
-        if (c.movedTo != 0)
+        if (c.movedTo != 0) {
             EXPECT_FALSE(fs::exists(traceLog()));
-        else if (c.logSize != 0)
+        } else if (c.logSize != 0) {
             EXPECT_EQ(c.logSize, fs::file_size(traceLog()));
+        }
         vxg_TraceMemFree();
     }
 }
