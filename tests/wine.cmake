@@ -53,6 +53,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
     file(READ "${PREFIX}.boot.log" log)
     message(FATAL_ERROR "wineboot failed (${rc}): ${log}")
   endif()
+  # Windows 10, like the simulated host's default. Programs without the manifest would be
+  # told 6.2, so the version tests also prove that the manifest is linked in.
+  execute_process(COMMAND ${RUN} reg add "HKCU\\Software\\Wine" /v Version /t REG_SZ /d win10 /f
+                  RESULT_VARIABLE rc INPUT_FILE /dev/null
+                  OUTPUT_FILE "${PREFIX}.version.log" ERROR_FILE "${PREFIX}.version.log")
+  if(NOT rc EQUAL 0)
+    file(READ "${PREFIX}.version.log" log)
+    message(FATAL_ERROR "cannot set the prefix's Windows version (${rc}): ${log}")
+  endif()
   # Ready when the prefix answers, and with the ANSI code page the tests rely on.
   execute_process(COMMAND ${RUN} reg query "HKLM\\System\\CurrentControlSet\\Control\\Nls\\CodePage" /v ACP
                   RESULT_VARIABLE rc INPUT_FILE /dev/null

@@ -45,7 +45,8 @@ int upperCopies(const char *s1, const char *s2, char **c1, char **c2, const char
 
 int vxg_getLineSize(FILE *stream)
 {
-    // fgetpos/fsetpos: offsets of a Windows text-mode stream do not count characters.
+    // fgetpos/fsetpos: offsets of a Windows text-mode stream do not count characters. There
+    // they hold over bare-LF lines only because vxp_fopen reads such streams unbuffered.
     fpos_t start;
     if (fgetpos(stream, &start) != 0)
         return -1;

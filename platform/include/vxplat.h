@@ -112,7 +112,9 @@ int vxp_fileKind(const char *path);
 
 /* fopen with a Windows path and the runtime's mode letters ("r", "a", "w", "rt", "wx" ...).
  * Text modes behave as on Windows: CR LF on disk for "\n" when the backend is win32; the
- * posix backend writes LF. NULL on failure, *err (may be NULL) the Windows error number. */
+ * posix backend writes LF. A read-only stream ("r", "rt", "rb") keeps exact fgetpos/fsetpos
+ * positions at line starts whatever its line ends (the win32 backend reads such text
+ * streams unbuffered). NULL on failure, *err (may be NULL) the Windows error number. */
 FILE *vxp_fopen(const char *path, const char *mode, long *err);
 
 /* Creates a new empty file for writing and returns it open; fails with 80 when any entry of

@@ -69,6 +69,14 @@ FILE *vxp_fopen(const char *path, const char *mode, long *err)
     FILE *f = fopen(path, mode);
     if (err)
         *err = f ? 0 : vxw_crtError();
+    // The runtime derives the position of a buffered text stream by assuming every line feed
+    // in its buffer stood for CR LF, so over bare-LF lines fgetpos/fsetpos miss the line that
+    // vxg_getLineSize measured. Unbuffered, it is the handle's offset less the one or two
+    // characters held, which at a line start names that line (at worst the LF of its CR LF,
+    // read back the same). Only read-only text streams: writers keep their buffer, and
+    // binary positions are exact anyway. Costs a read call per character or two.
+    if (f && mode[0] == 'r' && !strchr(mode, '+') && !strchr(mode, 'b'))
+        setvbuf(f, NULL, _IONBF, 0);
     return f;
 }
 

@@ -62,8 +62,11 @@ int vxp_ipv4ToName(uint32_t addr, char *name, size_t size)
     struct hostent *he = gethostbyaddr((const char *)&addr, 4, AF_INET);
     if (!he)
         return WSAGetLastError();
-    if (size > 0)
-        snprintf(name, size, "%s", he->h_name ? he->h_name : "");
+    // A name that does not fit is refused, not cut: it names a host.
+    const char *official = he->h_name ? he->h_name : "";
+    if (strlen(official) >= size)
+        return ERROR_INSUFFICIENT_BUFFER;
+    memcpy(name, official, strlen(official) + 1);
     return 0;
 }
 

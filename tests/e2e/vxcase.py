@@ -21,6 +21,7 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 SKIP = 77
@@ -253,8 +254,8 @@ class NativeMode:
 
     name = "native"
 
-    def __init__(self, build_dir):
-        self.build_dir = build_dir
+    def __init__(self, args):
+        self.build_dir = args.build_dir
 
     def program(self, name):
         for rel in ("driver", os.path.join("checks", name), "mibfetch",
@@ -272,29 +273,358 @@ class NativeMode:
     install_crlf = False        # the native build writes and reads LF text files
     read_crlf_as_lf = False     # so a CR on its console or in its output log is a real fault
 
+    def check(self, case):
+        """Raises CaseError when the case asks for what this mode cannot give."""
+
     def prepare_host(self, case_dir, env):
         host = os.path.join(case_dir, "host")
         if os.path.isdir(host) and os.listdir(host):
             env.setdefault(b"VXAUDIT_HOST", host.encode())
 
+    @staticmethod
+    def unix_text(data):
+        """A CP932 argument or environment value as it is handed to the program's process."""
+        return data
+
+    @staticmethod
+    def own_path(exe):
+        """The program's path as argv[0] brings it when the case does not say otherwise."""
+        return exe.encode()
+
     def command(self, exe, argv0, args):
         return exe, [argv0] + args
 
+    def finish(self, proc, timeout):
+        """Waits for the program; its console output and exit status, or TimeoutExpired."""
+        out, err = proc.communicate(timeout=timeout)
+        return out, err, proc.returncode
+
+    def stop(self):
+        """Ends whatever the case's runs left behind."""
+
+
+# Windows versions by the number host.ini gives, as Wine names them.
+WINE_VERSIONS = {"4.0": "nt40", "5.0": "win2k", "5.1": "winxp", "5.2": "win2003",
+                 "6.0": "vista", "6.1": "win7", "6.2": "win8", "6.3": "win81", "10.0": "win10"}
+WINE_DEFAULT_VERSION = "win10"      # the simulated host's default, Windows 10.0
+# Top-level files of the template that every case prefix needs a private copy of: the server
+# rewrites the registry files in place.
+WINE_PRIVATE = ("system.reg", "user.reg", "userdef.reg", ".update-timestamp")
+WINE_READY = "vxe2e-ready"
+WINE_ENV = {b"WINEDEBUG": b"-all", b"WINEDLLOVERRIDES": b"mscoree,mshtml=",
+            b"LC_ALL": b"ja_JP.UTF-8", b"LANG": b"ja_JP.UTF-8"}
+
 
 class WineMode(NativeMode):
-    """Runs the Windows build under Wine. To be done: a private prefix per case folder
-    (WINEPREFIX=<case>/prefix, wineboot once from a cached template), the case's
-    host/registry.reg imported with "regedit /S", host/drives/<x> linked as the prefix's
-    dosdevices/<x>: drives, %ROOT% as the tool root's Z: path, programs started through
-    scripts/wine-run, and CR LF read as LF on the console and in the output log."""
+    """Runs the Windows build under Wine. Each case gets a private prefix (<case>/wineprefix)
+    linked from a template made once per build (prepare_template); the case's
+    host/registry.reg is imported with "regedit /S", host/drives/c is merged into the
+    prefix's C: drive and the other host/drives/<x> become its drive letters; the tool root is
+    reached through Z:. Console, output log and trace are read with CR LF as LF."""
 
     name = "wine"
     install_crlf = True
     read_crlf_as_lf = True
 
-    def __init__(self, build_dir):
-        super().__init__(build_dir)
-        raise Skip("wine mode is not implemented yet")
+    def __init__(self, args):
+        super().__init__(args)
+        self.source_dir = args.source_dir
+        self.template = args.wine_template or os.path.join(self.build_dir, "wine-e2e", "template")
+        self.locales = args.wine_locales or os.path.join(self.build_dir, "wine-locales")
+        self.run_script = os.path.join(self.source_dir, "scripts", "wine-run")
+        self.server = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+        self.prefix = None
+        self.log = None
+        self.started = False
+        self.programs = set()
+
+    @staticmethod
+    def winpath(path):
+        # Z: is the root of the Linux file system in every prefix.
+        return "Z:" + path.replace("/", "\\")
+
+    @staticmethod
+    def unix_text(data):
+        # Wine reads arguments and the environment in the locale's charset (UTF-8) and hands
+        # them to the program in its code page (932): what arrives is the CP932 text again.
+        try:
+            text = data.decode("cp932")
+        except UnicodeDecodeError:
+            text = None
+        # A duplicate code (an NEC or IBM character that has a second code) comes back as
+        # the code Windows prefers, not as given.
+        if text is None or text.encode("cp932") != data:
+            raise CaseError("%r is not CP932 text that Wine hands over unchanged; mark the "
+                            "case <simulation-only>reason</simulation-only>" % data)
+        return text.encode("utf-8")
+
+    # -- what Wine cannot express
+
+    def check(self, case):
+        def refuse(what):
+            raise CaseError("%s cannot be given under Wine; mark the case "
+                            "<simulation-only>reason</simulation-only>" % what)
+        # The programs the case starts by name get their Windows version too.
+        self.programs = {it.attr("program", "").lower() + ".exe"
+                         for it in case.all("run") + case.all("parallel")}
+        if case.all("hold"):
+            refuse("<hold> (a file held the simulated host's way)")
+        for item in case.all("env"):
+            for line in item.lines or []:
+                name = line.lstrip("-").partition("=")[0].strip()
+                if name.upper() == "PATH":
+                    refuse("PATH (Wine makes it from its registry)")
+        for item in case.all("file"):
+            name = item.attr("name", "")
+            if name == "host/host.ini":
+                self.host_ini_version(case.vars.str(item.text()), refuse)
+            elif name.startswith("host/") and name != "host/registry.reg" and \
+                    not re.match(r"host/drives/[a-y]/", name):
+                refuse("%s (the host holds registry.reg, host.ini and drives a: to y:)" % name)
+
+    @staticmethod
+    def host_ini_version(text, refuse):
+        """The Wine version name host.ini asks for; refuse() for any other setting."""
+        version = WINE_DEFAULT_VERSION
+        section = ""
+        for line in text.split("\n"):
+            line = line.strip()
+            if not line or line[0] in ";#":
+                continue
+            if line.startswith("["):
+                section = line.strip("[]").strip().lower()
+                continue
+            key, _, value = line.partition("=")
+            key, value = key.strip().lower(), value.strip()
+            if section == "os" and key == "version" and value in WINE_VERSIONS:
+                version = WINE_VERSIONS[value]
+            elif section == "user" and key == "administrator" and value == "1":
+                pass        # Wine's user is an administrator
+            else:
+                refuse("host.ini [%s] %s=%s" % (section, key, value))
+        return version
+
+    # -- the template prefix
+
+    def wine_env(self, prefix):
+        env = {k: v for k, v in os.environb.items() if not k.startswith(b"VXAUDIT_")}
+        env.update(WINE_ENV)
+        env[b"WINEPREFIX"] = prefix.encode()
+        env[b"LOCPATH"] = self.locales.encode()
+        return env
+
+    def prepare_template(self, force=False):
+        """Makes the template prefix unless it is there and ready; one process at a time."""
+        os.makedirs(os.path.dirname(self.template), exist_ok=True)
+        with open(self.template + ".lock", "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            ready = os.path.join(self.template, WINE_READY)
+            if not force and os.path.isfile(ready):
+                with open(ready) as f:
+                    if f.read() == self.wine_version():
+                        return
+            self.build_template()
+
+    def wine_version(self):
+        out = subprocess.run([self.run_script, "--version"], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return out.stdout.decode("utf-8", "replace").strip()
+
+    def build_template(self):
+        if not os.path.isfile(os.path.join(self.locales, "ja_JP.UTF-8", "LC_CTYPE")):
+            os.makedirs(self.locales, exist_ok=True)
+            r = subprocess.run(["localedef", "-i", "ja_JP", "-f", "UTF-8",
+                                os.path.join(self.locales, "ja_JP.UTF-8")],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            if not os.path.isfile(os.path.join(self.locales, "ja_JP.UTF-8", "LC_CTYPE")):
+                raise Failure("cannot compile the ja_JP.UTF-8 locale (install Debian's "
+                              "\"locales\"): %s" % r.stdout.decode("utf-8", "replace"))
+        new = self.template + ".new"
+        for old in (new, self.template):
+            if os.path.lexists(old):
+                self.run_server(old, "-k")
+                shutil.rmtree(old, onerror=make_writable)
+        os.makedirs(new)
+        env = self.wine_env(new)
+        log = new + ".log"
+        with open(log, "wb") as f:
+            # Output to a file: the prefix's services inherit the handles and outlive wineboot.
+            subprocess.run([self.run_script, "wineboot", "-i"], env=env, stdin=subprocess.DEVNULL,
+                           stdout=f, stderr=f, timeout=600)
+            acp = subprocess.run([self.run_script, "reg", "query",
+                                  "HKLM\\System\\CurrentControlSet\\Control\\Nls\\CodePage",
+                                  "/v", "ACP"], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=f, timeout=120)
+        # The server saves the registry when it ends, which it does once every process of the
+        # prefix has.
+        self.run_server(new, "-w", timeout=120)
+        if not re.search(rb"ACP\s+REG_SZ\s+932", acp.stdout):
+            raise Failure("the template prefix does not run with code page 932: %r (see %s)"
+                          % (acp.stdout, log))
+        if not os.path.isfile(os.path.join(new, "system.reg")):
+            raise Failure("the template prefix has no registry (see %s)" % log)
+        with open(os.path.join(new, WINE_READY), "w") as f:
+            f.write(self.wine_version())
+        os.rename(new, self.template)
+
+    def run_server(self, prefix, flag, timeout=60):
+        try:
+            subprocess.run([self.server, flag], env=self.wine_env(prefix),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=timeout)
+        except subprocess.TimeoutExpired:
+            subprocess.run([self.server, "-k"], env=self.wine_env(prefix),
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=timeout)
+
+    # -- one case's prefix
+
+    def link_template(self, prefix):
+        """Copies the template cheaply: folders made anew, the registry private, every other
+        file a hard link (the programs and Wine only read them; a case's own file replaces
+        its link, never writes through it)."""
+        for top, dirs, files in os.walk(self.template):
+            rel = os.path.relpath(top, self.template)
+            dest = os.path.normpath(os.path.join(prefix, rel))
+            os.makedirs(dest, exist_ok=True)
+            for name in dirs + files:
+                src = os.path.join(top, name)
+                dst = os.path.join(dest, name)
+                if os.path.islink(src):
+                    os.symlink(os.readlink(src), dst)
+                    if name in dirs:
+                        dirs.remove(name)
+                elif name in files:
+                    if rel == ".":
+                        if name in WINE_PRIVATE:
+                            shutil.copy2(src, dst)
+                        continue        # the server's own files, the ready mark
+                    try:
+                        os.link(src, dst)
+                    except OSError:
+                        os.symlink(src, dst)     # another file system
+
+    @staticmethod
+    def merge(src, dest):
+        """Puts the files of the folder src into the folder dest, matching names without regard
+        to case as Windows does; a file replaces the one there (its link, not its content)."""
+        for name in sorted(os.listdir(src)):
+            s = os.path.join(src, name)
+            match = [n for n in os.listdir(dest) if n.lower() == name.lower()]
+            d = os.path.join(dest, match[0] if match else name)
+            if os.path.isdir(s) and not os.path.islink(s):
+                if os.path.lexists(d) and not os.path.isdir(d):
+                    os.remove(d)
+                os.makedirs(d, exist_ok=True)
+                WineMode.merge(s, d)
+            else:
+                if os.path.isdir(d) and not os.path.islink(d):
+                    shutil.rmtree(d)
+                elif os.path.lexists(d):
+                    os.remove(d)
+                if os.path.islink(s):
+                    shutil.copy2(os.path.realpath(s), d)
+                else:
+                    shutil.copy2(s, d)
+
+    def prepare_host(self, case_dir, env):
+        self.prepare_template()
+        prefix = os.path.join(case_dir, "wineprefix")
+        self.prefix = prefix
+        self.link_template(prefix)
+        drives = os.path.join(case_dir, "host", "drives")
+        if os.path.isdir(drives):
+            for letter in sorted(os.listdir(drives)):
+                path = os.path.join(drives, letter)
+                if letter == "c":
+                    # Wine's system folder lives on its own C:, so the case's C: files join
+                    # it; the case's folder then shows the drive the programs saw.
+                    self.merge(path, os.path.join(prefix, "drive_c"))
+                    shutil.rmtree(path, onerror=make_writable)
+                    os.symlink(os.path.join(prefix, "drive_c"), path)
+                else:
+                    os.symlink(path, os.path.join(prefix, "dosdevices", letter + ":"))
+        env.update(self.wine_env(prefix))
+        self.import_registry(case_dir, env)
+
+    def registry_file(self, case_dir):
+        """The case's registry.reg as it is (Wine's regedit reads REGEDIT4 text in the
+        prefix's code page, 932), followed by the Windows version of every program."""
+        data = b"REGEDIT4\r\n"
+        reg = os.path.join(case_dir, "host", "registry.reg")
+        if os.path.isfile(reg):
+            with open(reg, "rb") as f:
+                data = f.read()
+            if not data.startswith(b"REGEDIT4"):
+                raise CaseError("host/registry.reg does not start with REGEDIT4")
+        ini = os.path.join(case_dir, "host", "host.ini")
+        version = WINE_DEFAULT_VERSION
+        if os.path.isfile(ini):
+            with open(ini, "rb") as f:
+                version = self.host_ini_version(f.read().decode("cp932", "replace"),
+                                                lambda what: None)
+        programs = set(self.programs)
+        for top, dirs, files in os.walk(case_dir):
+            if top == self.prefix:
+                dirs[:] = []
+                continue
+            programs.update(n.lower() for n in files if n.lower().endswith(".exe"))
+        lines = [""]
+        for name in sorted(programs):
+            lines += ["", "[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s]" % name,
+                      "\"Version\"=\"%s\"" % version]
+        return data + "\r\n".join(lines).encode("ascii") + b"\r\n"
+
+    def import_registry(self, case_dir, env):
+        path = os.path.join(self.prefix, "vxe2e-import.reg")
+        with open(path, "wb") as f:
+            f.write(self.registry_file(case_dir))
+        self.log = os.path.join(self.prefix, "vxe2e-wine.log")
+        self.started = True
+        with open(self.log, "ab") as log:
+            # The prefix's services start here and keep these handles: a file, not the pipe
+            # of a program's console that the harness reads to its end.
+            r = subprocess.run([self.run_script, "regedit", "/S", self.winpath(path)], env=env,
+                               stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=120)
+        if r.returncode != 0:
+            raise Failure("regedit /S %s ended with %d" % (path, r.returncode))
+
+    # -- running
+
+    def own_path(self, exe):
+        return self.winpath(exe).encode("utf-8")
+
+    def command(self, exe, argv0, args):
+        # The program starts by its Windows path (or the name argv0 gives), which Wine puts
+        # first on the command line it builds from the arguments.
+        return self.run_script, [self.run_script, argv0] + args
+
+    def finish(self, proc, timeout):
+        # Reading to the end of the output is not enough: a process the program started may
+        # keep the pipe open. The program's own end decides; what it wrote is in the pipe.
+        chunks = {}
+
+        def drain(name, stream):
+            chunks[name] = stream.read()
+
+        readers = [threading.Thread(target=drain, args=(n, s), daemon=True)
+                   for n, s in (("out", proc.stdout), ("err", proc.stderr))]
+        for t in readers:
+            t.start()
+        proc.wait(timeout=timeout)
+        for t in readers:
+            t.join(5)
+        if any(t.is_alive() for t in readers):
+            self.stop()
+            for t in readers:
+                t.join(5)
+        return chunks.get("out", b""), chunks.get("err", b""), proc.returncode
+
+    def stop(self):
+        if self.prefix and self.started:
+            self.run_server(self.prefix, "-k")
+            self.run_server(self.prefix, "-w")
+            self.started = False
 
 
 # ---------------------------------------------------------------- running one case
@@ -308,7 +638,19 @@ class Case:
         self.path = path
         self.mode = mode
         self.args = args
-        self.items = parse_case(path)
+        self.items = []
+        for item in parse_case(path):
+            # An expectation may hold for one mode only (mode="wine": what Wine does where
+            # the simulation follows Windows more closely, such as the order of values).
+            want = item.attr("mode")
+            if want is not None:
+                if item.tag not in EXPECT_TAGS or want not in ("native", "wine"):
+                    raise CaseError("line %d: mode=\"%s\" on <%s>: only an expectation "
+                                    "takes mode=\"native\" or mode=\"wine\""
+                                    % (item.lineno, want, item.tag))
+                if want != mode.name:
+                    continue
+            self.items.append(item)
         self.report = []
 
     def one(self, tag):
@@ -449,7 +791,7 @@ class Case:
                 name, eq, value = line.partition("=")
                 if not eq or not name:
                     raise CaseError("line %d: <env> lines are NAME=value or -NAME" % item.lineno)
-                env[name.encode()] = self.vars.bytes(value)
+                env[name.encode()] = self.mode.unix_text(self.vars.bytes(value))
         return env
 
     def cwd(self, item):
@@ -472,8 +814,9 @@ class Case:
                 raise Skip("program %s is not built" % name)
             os.symlink(built, exe)
         argv0 = item.attr("argv0")
-        argv0 = self.vars.bytes(argv0) if argv0 is not None else exe.encode()
-        args = [self.vars.bytes(a) for a in (item.lines or [])]
+        argv0 = self.vars.bytes(argv0) if argv0 is not None else self.mode.own_path(exe)
+        argv0 = self.mode.unix_text(argv0)
+        args = [self.mode.unix_text(self.vars.bytes(a)) for a in (item.lines or [])]
         executable, argv = self.mode.command(exe, argv0, args)
         return subprocess.Popen(argv, executable=executable, cwd=self.cwd(item), env=env,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -496,6 +839,7 @@ class Case:
         self.dir = tempfile.mkdtemp(prefix="vxe2e-", dir=base)
         self.vars = Vars({"ROOT": self.mode.winpath(os.path.join(self.dir, "root")),
                           "CASE": self.mode.winpath(self.dir), "CASEPATH": self.dir})
+        self.mode.check(self)
         self.masks = {"stdout": [], "stderr": [], "outlog": [], "trace": [], "file": []}
         for item in self.all("mask"):
             kinds = item.attr("for", "all")
@@ -542,6 +886,7 @@ class Case:
                 os.close(fd)
             if pproc is not None and pproc.poll() is None:
                 kill(pproc)
+            self.mode.stop()
 
         self.compare_stream("stdout", out)
         self.compare_stream("stderr", err)
@@ -589,13 +934,13 @@ class Case:
 
     def finish(self, proc, timeout, what):
         try:
-            out, err = proc.communicate(timeout=timeout)
+            out, err, code = self.mode.finish(proc, timeout)
         except subprocess.TimeoutExpired:
             kill(proc)
+            self.mode.stop()
             out, err = proc.communicate()
             raise Failure("%s ran longer than %g s and was killed\nstdout so far:\n%s"
                           % (what, timeout, "\n".join(visible(out))))
-        code = proc.returncode
         if code < 0:
             raise Failure("%s was killed by signal %d\nstderr:\n%s"
                           % (what, -code, "\n".join(visible(err))))
@@ -679,6 +1024,7 @@ class Case:
         self.compare_text(item, actual, name, masks, default_match, crlf_as_lf)
 
     def cleanup(self, keep):
+        self.mode.stop()
         if getattr(self, "dir", None) and not keep:
             shutil.rmtree(self.dir, onerror=make_writable)
 
@@ -704,7 +1050,7 @@ def run_one(path, args):
     name = os.path.relpath(path, os.path.join(HERE, "cases")) if path.startswith(HERE) else path
     case = None
     try:
-        mode = {"native": NativeMode, "wine": WineMode}[args.mode](args.build_dir)
+        mode = {"native": NativeMode, "wine": WineMode}[args.mode](args)
         case = Case(path, mode, args)
         title = case.run()
         outcome, text = 0, "ok: %s%s" % (name, " (%s)" % " ".join(title.lines) if title else "")
@@ -736,7 +1082,7 @@ def run_one(path, args):
 
 def main(argv):
     p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    p.add_argument("cases", nargs="+")
+    p.add_argument("cases", nargs="*")
     p.add_argument("--build-dir", required=True, help="the CMake build folder")
     p.add_argument("--source-dir", default=os.path.normpath(os.path.join(HERE, "..", "..")))
     p.add_argument("--mode", choices=["native", "wine"], default="native")
@@ -745,8 +1091,23 @@ def main(argv):
     p.add_argument("--hex", action="store_true", help="show differences as hex bytes")
     p.add_argument("--expect-failure", action="store_true",
                    help="self-test: pass only when the case fails as its <selftest-expect> says")
+    p.add_argument("--prepare-wine", action="store_true",
+                   help="(re)make the template Wine prefix of the wine mode and end")
+    p.add_argument("--wine-template", help="the template prefix (default BUILD/wine-e2e/template)")
+    p.add_argument("--wine-locales", help="compiled locales for Wine's LOCPATH "
+                   "(default BUILD/wine-locales)")
     args = p.parse_args(argv[1:])
     args.build_dir = os.path.abspath(args.build_dir)
+    if args.prepare_wine:
+        try:
+            WineMode(args).prepare_template(force=True)
+        except Failure as e:
+            print("cannot prepare the Wine prefix: %s" % e)
+            return 1
+        print("ok: the Wine prefix template is ready")
+        return 0
+    if not args.cases:
+        p.error("no case given")
     worst = 0
     for path in args.cases:
         outcome, text = run_one(os.path.abspath(path), args)

@@ -16,11 +16,6 @@ class LineSize : public ToolRoot {};
 
 TEST_F(LineSize, SizesEachLineAndLeavesTheStreamInPlace)
 {
-#ifdef _WIN32
-    // The Windows runtime reports wrong positions for a text-mode stream over LF-only lines
-    // (it counts every line feed as CR LF), so there the file must have CR LF lines.
-    GTEST_SKIP() << "LF-only lines in a Windows text-mode stream";
-#endif
     const std::string longLine(10000, 'q');
     writeFile(dir / "lines.txt", "ab\n\n" + longLine + "\nxy");
     FILE *fp = vxp_fopen(winPath(dir / "lines.txt").c_str(), "r", nullptr);
@@ -65,6 +60,81 @@ TEST_F(LineSize, CrLfFileInTextMode)
     }
     fclose(fp);
     EXPECT_EQ((std::vector<std::string>{"[sec]", "key=value", "", longLine, "last", "no end"}), lines);
+}
+
+// The lines a stream opened with mode gives for these file bytes: a Windows text stream
+// reads CR LF as LF, every other stream reads the bytes as they are.
+std::vector<std::string> linesAsRead(const std::string &bytes, const char *mode)
+{
+    std::string text;
+    bool translate = false;
+#ifdef _WIN32
+    translate = strchr(mode, 'b') == nullptr;
+#endif
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (!(translate && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n'))
+            text += bytes[i];
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t lf = text.find('\n', start);
+        size_t end = lf == std::string::npos ? text.size() : lf + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+// Every kind of line end, in files larger than a runtime buffer: measuring a line never
+// moves the stream, so the read that follows gets exactly that line (a wrong position gives
+// a piece of another line, or a line twice or not at all).
+TEST_F(LineSize, MeasureThenReadOverEveryLineEnd)
+{
+    const std::string longLine(10000, 'q');
+    std::string manyLf, manyCrLf;
+    for (int i = 0; i < 600; ++i) {
+        manyLf += "line " + std::to_string(i) + (i % 7 == 0 ? "\n\n" : "\n");
+        manyCrLf += "line " + std::to_string(i) + (i % 7 == 0 ? "\r\n\r\n" : "\r\n");
+    }
+    const struct {
+        const char *name;
+        std::string bytes;
+    } files[] = {
+        {"bare LF", manyLf + longLine + "\nlast"},
+        {"CR LF", manyCrLf + longLine + "\r\nlast\r\n"},
+        {"mixed", manyLf + "ab\r\ncd\n\r\n\n" + longLine + "\r\nlone\rcr\n" + manyCrLf + "xy\r\n"},
+        {"LF before CR LF", "a\n\r\nb\n\r\n\r\n\n\r\nc\n\r\r\n"},
+        {"long lines", longLine + "\n" + longLine + "\r\n" + longLine},
+        {"no final LF", "x\ny"},
+        {"no final LF after CR LF", "x\r\ny"},
+        {"one line, no LF", "z"},
+        {"empty", ""},
+    };
+    for (const auto &f : files) {
+        writeFile(dir / "lines.txt", f.bytes);
+        for (const char *mode : {"r", "rt", "rb"}) {
+            SCOPED_TRACE(std::string(f.name) + ", mode " + mode);
+            FILE *fp = vxp_fopen(winPath(dir / "lines.txt").c_str(), mode, nullptr);
+            ASSERT_NE(nullptr, fp);
+            const std::vector<std::string> expected = linesAsRead(f.bytes, mode);
+            std::vector<std::string> got;
+            int size;
+            while ((size = vxg_getLineSize(fp)) != -1 && got.size() <= expected.size()) {
+                ASSERT_EQ(size, vxg_getLineSize(fp)) << "line " << got.size();
+                std::vector<char> buf((size_t)size);
+                ASSERT_NE(nullptr, fgets(buf.data(), size, fp)) << "line " << got.size();
+                std::string line(buf.data());
+                bool lineEnd = !line.empty() && line.back() == '\n';
+                EXPECT_EQ(line.size() - (lineEnd ? 1 : 0) + 5, (size_t)size) << "line " << got.size();
+                got.push_back(line);
+            }
+            EXPECT_EQ(-1, vxg_getLineSize(fp));
+            fclose(fp);
+            ASSERT_EQ(expected.size(), got.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(expected[i], got[i]) << "line " << i;
+        }
+    }
 }
 
 // ---- word splitters ----

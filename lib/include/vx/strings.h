@@ -28,8 +28,9 @@ enum { VX_ENV_MAX_ROUNDS = 64 };
 /* Bytes to reserve for the next line of a text stream: the characters before its line feed
  * (or the end of the file) plus 5, so a bounded line read of that size returns the whole
  * line with its line feed. -1 at end of file, on a read error, or when the stream cannot be
- * positioned. The stream is left where it was (fgetpos/fsetpos, never offset arithmetic;
- * the Windows runtime positions a text-mode stream exactly only over CR LF lines). */
+ * positioned. The stream is left where it was (fgetpos/fsetpos, never offset arithmetic).
+ * On Windows a text-mode stream must come from vxp_fopen: a buffered one of the runtime
+ * misplaces its position over bare-LF lines, and vxp_fopen reads them unbuffered. */
 int vxg_getLineSize(FILE *stream);
 
 /* Next field of text from *pos up to the separator byte sep into out (room >= strlen(text)+1);
