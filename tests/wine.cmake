@@ -62,6 +62,11 @@ if(CMAKE_SCRIPT_MODE_FILE)
     file(READ "${PREFIX}.version.log" log)
     message(FATAL_ERROR "cannot set the prefix's Windows version (${rc}): ${log}")
   endif()
+  # Keys a test host left behind when its program died: the tests expect them absent.
+  foreach(key "SOFTWARE\\Tavrino" "SOFTWARE\\Vx" "SOFTWARE\\VxAuditTest")
+    execute_process(COMMAND ${RUN} reg delete "HKLM\\${key}" /f INPUT_FILE /dev/null
+                    OUTPUT_QUIET ERROR_QUIET)
+  endforeach()
   # Ready when the prefix answers, and with the ANSI code page the tests rely on.
   execute_process(COMMAND ${RUN} reg query "HKLM\\System\\CurrentControlSet\\Control\\Nls\\CodePage" /v ACP
                   RESULT_VARIABLE rc INPUT_FILE /dev/null
@@ -95,7 +100,9 @@ set_tests_properties(wineprefix_setup PROPERTIES FIXTURES_SETUP wineprefix TIMEO
 set_tests_properties(wineprefix_cleanup PROPERTIES FIXTURES_CLEANUP wineprefix)
 
 # vx_wine_test(test...): a test that runs a Windows program through Wine; it needs the prefix.
+# The test hosts of all test programs take turns on the prefix's one registry, so a hung
+# program holds up the others: ten minutes end it rather than ctest's default 25.
 function(vx_wine_test)
   set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${VX_WINE_ENV}"
-                       FIXTURES_REQUIRED wineprefix)
+                       FIXTURES_REQUIRED wineprefix TIMEOUT 600)
 endfunction()

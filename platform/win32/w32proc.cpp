@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-
 int vxp_system(const char *cmdline)
 {
     // cmd /C drops the first and the last double quote of a line that starts with one, so the
@@ -19,7 +18,6 @@ int vxp_system(const char *cmdline)
     line += '"';
     line += cmdline;
     line += '"';
-    fflush(stdout);
     return system(line.c_str());
 }
 
@@ -100,7 +98,6 @@ long vxp_procStart(const char *cmdline, VxpFile stdoutFile, VxpProc *proc)
     std::vector<char> line(cmdline, cmdline + strlen(cmdline) + 1);
     PROCESS_INFORMATION pi;
     ZeroMemory(&pi, sizeof pi);
-    fflush(stdout);
     if (!CreateProcessA(NULL, line.data(), NULL, NULL, inherit, 0, NULL, NULL, &si, &pi)) {
         DWORD err = GetLastError();
         delete p;

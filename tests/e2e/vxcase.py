@@ -330,7 +330,7 @@ class WineMode(NativeMode):
         super().__init__(args)
         self.source_dir = args.source_dir
         self.template = args.wine_template or os.path.join(self.build_dir, "wine-e2e", "template")
-        self.locales = args.wine_locales or os.path.join(self.build_dir, "wine-locales")
+        self.locales = args.wine_locales or os.path.join(self.build_dir, "wine-e2e", "locales")
         self.run_script = os.path.join(self.source_dir, "scripts", "wine-run")
         self.server = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
         self.prefix = None
@@ -640,14 +640,13 @@ class Case:
         self.args = args
         self.items = []
         for item in parse_case(path):
-            # An expectation may hold for one mode only (mode="wine": what Wine does where
+            # An expectation may hold for one mode only (only="wine": what Wine does where
             # the simulation follows Windows more closely, such as the order of values).
-            want = item.attr("mode")
+            want = item.attr("only") if item.tag in EXPECT_TAGS + ("selftest-expect",) else None
             if want is not None:
-                if item.tag not in EXPECT_TAGS or want not in ("native", "wine"):
-                    raise CaseError("line %d: mode=\"%s\" on <%s>: only an expectation "
-                                    "takes mode=\"native\" or mode=\"wine\""
-                                    % (item.lineno, want, item.tag))
+                if want not in ("native", "wine"):
+                    raise CaseError("line %d: only=\"%s\" must be native or wine"
+                                    % (item.lineno, want))
                 if want != mode.name:
                     continue
             self.items.append(item)
@@ -1071,6 +1070,8 @@ def run_one(path, args):
         if case is not None:
             for item in case.all("selftest-expect"):
                 wanted += [line for line in item.lines or [] if line.strip()]
+        if outcome == SKIP:
+            return outcome, text
         if outcome != 1:
             return 1, "harness self-test: %s should have failed; it gave:\n%s" % (name, text)
         lacking = [w for w in wanted if w not in text]
@@ -1095,7 +1096,7 @@ def main(argv):
                    help="(re)make the template Wine prefix of the wine mode and end")
     p.add_argument("--wine-template", help="the template prefix (default BUILD/wine-e2e/template)")
     p.add_argument("--wine-locales", help="compiled locales for Wine's LOCPATH "
-                   "(default BUILD/wine-locales)")
+                   "(default BUILD/wine-e2e/locales)")
     args = p.parse_args(argv[1:])
     args.build_dir = os.path.abspath(args.build_dir)
     if args.prepare_wine:

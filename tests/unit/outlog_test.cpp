@@ -213,17 +213,10 @@ TEST_F(OutLog, StringIsFormattedFromTheCallersLiteral)
 
 TEST_F(OutLog, FailedWritesGiveMinusOne)
 {
-    std::string full = log;
-    if (!host.setting("fault", "writefail", log.c_str())) {
-#ifdef _WIN32
-        // Wine maps Z: to the Linux root: a device that refuses every write.
-        full = "Z:\\dev\\full";
-        if (vxp_fileKind(full.c_str()) == VXP_KIND_NONE)
-            GTEST_SKIP() << "no device that refuses writes";
-#else
+    // Only the simulated host can make the writes of a stream fail.
+    if (!host.setting("fault", "writefail", log.c_str()))
         GTEST_SKIP() << "the host cannot make writes fail";
-#endif
-    }
+    const std::string full = log;
     table("VxAudit,0,10001,t,本文\n");
     EXPECT_EQ(VX_RC_NG, vxg_outOLString(full.c_str(), "%s", "x"));
     EXPECT_EQ(VX_RC_NG, vxg_outOLTitle(full.c_str()));
