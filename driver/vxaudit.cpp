@@ -25,24 +25,28 @@ void copyLetters(char *letters, const char *option)
     snprintf(letters, VX_LETTERS_SIZE, "%s", option + 1);
 }
 
-int allLetters(char *letters, const char *F)
+// The letter list of every sub-command (defaultOnly 0) or of those run by default (1), with
+// the choice and a failure traced in the caller's texts.
+int listLetters(char *letters, const char *F, int32_t defaultOnly, const char *choice,
+                const char *failure)
 {
-    vxg_outTraceLog("-a指定", F);
-    if (vxg_getOptChkStringEx(letters, 0) != 0) {
-        vxg_outTraceLog("全コマンドオプション文字列取得失敗", F);
+    vxg_outTraceLog(choice, F);
+    if (vxg_getOptChkStringEx(letters, defaultOnly) != 0) {
+        vxg_outTraceLog(failure, F);
         return VX_RC_NG;
     }
     return VX_RC_OK;
 }
 
+int allLetters(char *letters, const char *F)
+{
+    return listLetters(letters, F, 0, "-a指定", "全コマンドオプション文字列取得失敗");
+}
+
 int defaultLetters(char *letters, const char *F)
 {
-    vxg_outTraceLog("コマンドオプション指定なし", F);
-    if (vxg_getOptChkStringEx(letters, 1) != 0) {
-        vxg_outTraceLog("デフォルトチェックコマンドオプション文字列取得失敗", F);
-        return VX_RC_NG;
-    }
-    return VX_RC_OK;
+    return listLetters(letters, F, 1, "コマンドオプション指定なし",
+                       "デフォルトチェックコマンドオプション文字列取得失敗");
 }
 
 // Folds one check program's exit code into the combined result: a failure sticks.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vx/frame.h"
+#include "vx/ini.h"
 #include "vx/install.h"
 #include "vx/outlog.h"
 #include "vx/strings.h"
@@ -25,20 +26,6 @@ const char kSubSystemsKey[] = "SYSTEM\\CurrentControlSet\\Control\\Session Manag
 
 // Sizes up to this many kilobytes are too small for services that open windows.
 const int32_t kHeapLimitKB = 512;
-
-// Decimal digits to a signed 32-bit number. A string beyond that range is not a number: it
-// must not wrap into some small or negative size.
-bool digitsToInt32(const char *digits, int32_t *value)
-{
-    int64_t v = 0;
-    for (const char *p = digits; *p != '\0'; ++p) {
-        v = v * 10 + (*p - '0');
-        if (v > INT32_MAX)
-            return false;
-    }
-    *value = (int32_t)v;
-    return true;
-}
 
 // Looks at one blank-free word of the start line. Returns true when it is a SharedSection
 // setting, with size and present filled from its third field.
@@ -64,7 +51,8 @@ bool scanWord(const std::string &word, int32_t *size, int *present)
     if (third[0] == '\0') {
         *size = 0;
         *present = 0;
-    } else if (vxg_chkDigit(third) != 1 || !digitsToInt32(third, size)) {
+    } else if (vxl_parseCount(third, size) != VX_RC_OK) {
+        // A number beyond the 32-bit range must not wrap into some small or negative size.
         *size = 0;
     }
     return true;

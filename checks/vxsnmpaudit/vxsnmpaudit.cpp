@@ -28,6 +28,14 @@ const char kExtensionAgent[] = "vxtrfexa";
 // Rooms of one enumerated value name and its data, terminator included.
 enum { VX_ENUM_NAME_SIZE = 4096, VX_ENUM_DATA_SIZE = 4096 };
 
+// A finding: its console message, the output log title and its output log message, in that
+// order. False as soon as one of them fails.
+bool reportFinding(const char *sysId, const char *olId, const char *outLog)
+{
+    return vxg_outSysMessage(sysId) == 0 && vxg_outOLTitle(outLog) == 0 &&
+           vxg_outOLMessageEx(olId, outLog, 0) == 0;
+}
+
 // Start types that do not start the service with the system: demand start and disabled.
 const uint32_t kStartDemand = 3;
 const uint32_t kStartDisabled = 4;
@@ -78,15 +86,13 @@ int snmpWork(const char *outLog, VxInstallInfo *info)
     int rc = vxl_chkSnmpSetting();
     if (rc == VX_RC_NOTINSTALLED) {
         vxg_outTraceLog("SNMPインストールされていない", F);
-        if (vxg_outSysMessage("03002") != 0 || vxg_outOLTitle(outLog) != 0 ||
-            vxg_outOLMessageEx("03001", outLog, 0) != 0)
+        if (!reportFinding("03002", "03001", outLog))
             return VX_RC_NG;
         return VX_RC_FINDINGS;
     }
     if (rc == VX_RC_DETECTED) {
         vxg_outTraceLog("SNMP自動起動しない", F);
-        if (vxg_outSysMessage("03003") != 0 || vxg_outOLTitle(outLog) != 0 ||
-            vxg_outOLMessageEx("03002", outLog, 0) != 0)
+        if (!reportFinding("03003", "03002", outLog))
             return VX_RC_NG;
         return VX_RC_FINDINGS;
     }
@@ -109,8 +115,7 @@ int snmpWork(const char *outLog, VxInstallInfo *info)
         vxg_outTraceLog("性能監視拡張エージェントインストールチェックエラー", F);
         return VX_RC_NG;
     }
-    if (vxg_outSysMessage("03006") != 0 || vxg_outOLTitle(outLog) != 0 ||
-        vxg_outOLMessageEx("03003", outLog, 0) != 0)
+    if (!reportFinding("03006", "03003", outLog))
         return VX_RC_NG;
     if (vxl_outSNMPSecInfo(outLog) != 0) {
         vxg_outTraceLog("セキュリティ情報詳細出力エラー", F);

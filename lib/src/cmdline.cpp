@@ -47,18 +47,51 @@ int takeGenerated(char *outLogName, const char *fn)
     return VX_RC_OK;
 }
 
-bool parseCount(const char *value, int32_t *count)
+// The steps both grammars share: no argc at all, no argument (noArgs traced, a generated
+// name), and a single argument that is too long or "-h". True with *rc when one of them
+// decided; false leaves the rest of the grammar to the caller.
+bool decidedAlike(int argc, char **argv, char *outLogName, const char *fn, const char *noArgs,
+                  int *rc)
 {
-    if (!vxg_chkDigit(value))
-        return false;
-    int64_t n = 0;
-    for (const char *p = value; *p != '\0'; ++p) {
-        n = n * 10 + (*p - '0');
-        if (n > INT32_MAX)
-            return false;
+    outLogName[0] = '\0';
+    if (argc <= 0) {
+        vxg_outTraceLog("ありえない引数。iArgc=0", fn);
+        *rc = VX_RC_NG;
+        return true;
     }
-    *count = (int32_t)n;
-    return true;
+    if (argc == 1) {
+        vxg_outTraceLog(noArgs, fn);
+        *rc = takeGenerated(outLogName, fn);
+        return true;
+    }
+    if (argc == 2) {
+        if (tooLong(argv[1])) {
+            vxg_outTraceLog("引数サイズオーバー", fn);
+            *rc = VX_RC_ARGERROR;
+            return true;
+        }
+        if (strcmp(argv[1], "-h") == 0) {
+            vxg_outTraceLog("-hのみ", fn);
+            *rc = VX_RC_ARGHELP;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The letters after the '-' of option: none at all is 9, a letter no sub-command has is 10
+// (badLetter traced). 0 when they are all known.
+int checkLetters(const char *option, const char *fn, const char *badLetter)
+{
+    if (option[1] == '\0') {
+        vxg_outTraceLog("オプション文字無しエラー", fn);
+        return VX_RC_ARGERROR;
+    }
+    if (vxl_chkOptString(option + 1) != VX_RC_OK) {
+        vxg_outTraceLog(badLetter, fn);
+        return VX_RC_ARGOPTION;
+    }
+    return VX_RC_OK;
 }
 
 // The option lines of the driver's help, once the suite INI path is known.
@@ -67,22 +100,13 @@ int printOptLines(const char *ini, int mode)
     static const char *const fn = "vxl_dspOptHelpStringEx";
     char value[VX_INI_BUF_SIZE];
     char name[VX_INI_BUF_SIZE];
-    char key[32];
     int32_t count = 0;
-    if (vxg_readIniString("CmdList", value, "CmdNumber", ini) != VX_RC_OK) {
-        vxg_outTraceLog("サブコマンド数取得エラー", fn);
+    if (vxl_readIniCount(ini, "CmdList", "CmdNumber", &count, fn, "サブコマンド数取得エラー",
+                         "サブコマンド数フォーマットエラー[%s]") != VX_RC_OK)
         return VX_RC_FORMAT;
-    }
-    if (!parseCount(value, &count)) {
-        vxg_outTraceLogEx(fn, "サブコマンド数フォーマットエラー[%s]", value);
-        return VX_RC_FORMAT;
-    }
     for (int32_t i = 1; i <= count; ++i) {
-        snprintf(key, sizeof key, "subCMD%d", (int)i);
-        if (vxg_readIniString("CmdList", name, key, ini) != VX_RC_OK) {
-            vxg_outTraceLog("サブコマンド名取得エラー", fn);
+        if (vxl_readSubCmdName(ini, i, name, fn, "サブコマンド名取得エラー") != VX_RC_OK)
             return VX_RC_FORMAT;
-        }
         if (mode == 1) {
             if (vxg_readIniString(name, value, "DefaultFlg", ini) != VX_RC_OK) {
                 vxg_outTraceLog("サブコマンドデフォルトフラグ取得エラー", fn);
@@ -238,39 +262,20 @@ int vxl_chkOptString(const char *letters)
 int vxl_chkCmdLineArgs_main(int argc, char **argv, char *outLogName)
 {
     static const char *const fn = "vxl_chkCmdLineArgs_main";
-    outLogName[0] = '\0';
-    if (argc <= 0) {
-        vxg_outTraceLog("ありえない引数。iArgc=0", fn);
-        return VX_RC_NG;
-    }
-    if (argc == 1) {
-        vxg_outTraceLog("引数なし。デフォルト指定チェック実行", fn);
-        return takeGenerated(outLogName, fn);
-    }
+    int rc = VX_RC_OK;
+    if (decidedAlike(argc, argv, outLogName, fn, "引数なし。デフォルト指定チェック実行", &rc))
+        return rc;
     if (argc == 2) {
         const char *arg = argv[1];
-        if (tooLong(arg)) {
-            vxg_outTraceLog("引数サイズオーバー", fn);
-            return VX_RC_ARGERROR;
-        }
-        if (strcmp(arg, "-h") == 0) {
-            vxg_outTraceLog("-hのみ", fn);
-            return VX_RC_ARGHELP;
-        }
         if (strcmp(arg, "-a") == 0) {
             vxg_outTraceLog("-aのみ", fn);
             return takeGenerated(outLogName, fn);
         }
         if (arg[0] == '-') {
             vxg_outTraceLog("コマンドオプションのみ", fn);
-            if (arg[1] == '\0') {
-                vxg_outTraceLog("オプション文字無しエラー", fn);
-                return VX_RC_ARGERROR;
-            }
-            if (vxl_chkOptString(arg + 1) != VX_RC_OK) {
-                vxg_outTraceLog("無効なオプションが指定されました", fn);
-                return VX_RC_ARGOPTION;
-            }
+            rc = checkLetters(arg, fn, "無効なオプションが指定されました");
+            if (rc != VX_RC_OK)
+                return rc;
             return takeGenerated(outLogName, fn);
         }
         vxg_outTraceLog("ファイル名のみ指定", fn);
@@ -305,16 +310,11 @@ int vxl_chkCmdLineArgs_main(int argc, char **argv, char *outLogName)
             return VX_RC_OK;
         }
         vxg_outTraceLog("コマンドオプション＆ファイル名", fn);
-        if (option[1] == '\0') {
-            vxg_outTraceLog("オプション文字無しエラー", fn);
-            return VX_RC_ARGERROR;
-        }
-        if (vxl_chkOptString(option + 1) != VX_RC_OK) {
-            vxg_outTraceLog(optionFirst ? "オプションチェックエラー&iArgv[1][1]"
-                                        : "オプションチェックエラー&iArgv[2][1]",
-                            fn);
-            return VX_RC_ARGOPTION;
-        }
+        rc = checkLetters(option, fn,
+                          optionFirst ? "オプションチェックエラー&iArgv[1][1]"
+                                      : "オプションチェックエラー&iArgv[2][1]");
+        if (rc != VX_RC_OK)
+            return rc;
         takeName(outLogName, name);
         return VX_RC_OK;
     }
@@ -325,25 +325,11 @@ int vxl_chkCmdLineArgs_main(int argc, char **argv, char *outLogName)
 int vxl_chkSubCmdLineArgs_sub(int argc, char **argv, char *outLogName)
 {
     static const char *const fn = "vxl_chkSubCmdLineArgs_sub";
-    outLogName[0] = '\0';
-    if (argc <= 0) {
-        vxg_outTraceLog("ありえない引数。iArgc=0", fn);
-        return VX_RC_NG;
-    }
-    if (argc == 1) {
-        vxg_outTraceLog("引数なし。自動生成ファイル名で実行。", fn);
-        return takeGenerated(outLogName, fn);
-    }
+    int rc = VX_RC_OK;
+    if (decidedAlike(argc, argv, outLogName, fn, "引数なし。自動生成ファイル名で実行。", &rc))
+        return rc;
     if (argc == 2) {
         const char *arg = argv[1];
-        if (tooLong(arg)) {
-            vxg_outTraceLog("引数サイズオーバー", fn);
-            return VX_RC_ARGERROR;
-        }
-        if (strcmp(arg, "-h") == 0) {
-            vxg_outTraceLog("-hのみ", fn);
-            return VX_RC_ARGHELP;
-        }
         if (arg[0] == '-') {
             vxg_outTraceLog("サブコマンドにコマンドオプションはエラー", fn);
             return VX_RC_ARGERROR;

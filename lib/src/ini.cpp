@@ -59,21 +59,6 @@ int matchKeyLine(const char *piece, const char *key, char *out)
     return 0;
 }
 
-// A count value: decimal digits only, empty is 0, at most the 32-bit maximum.
-bool parseCount(const char *text, int32_t *count)
-{
-    if (vxg_chkDigit(text) != 1)
-        return false;
-    int64_t n = 0;
-    for (const char *p = text; *p != '\0'; ++p) {
-        n = n * 10 + (*p - '0');
-        if (n > INT32_MAX)
-            return false;
-    }
-    *count = (int32_t)n;
-    return true;
-}
-
 // Reads a count key of the suite INI with the caller's trace texts.
 int readCount(const char *key, const char *section, int32_t *count, const char *funcName,
               const char *readError, const char *formatError)
@@ -83,11 +68,7 @@ int readCount(const char *key, const char *section, int32_t *count, const char *
         vxg_outTraceLog(readError, funcName);
         return VX_RC_FORMAT;
     }
-    if (!parseCount(value, count)) {
-        vxg_outTraceLogEx(funcName, formatError, value);
-        return VX_RC_FORMAT;
-    }
-    return VX_RC_OK;
+    return vxl_chkIniCount(value, count, funcName, formatError);
 }
 
 } // namespace
@@ -141,6 +122,74 @@ int vxg_readIniString(const char *section, char *out, const char *key, const cha
     out[0] = '\0';
     vxg_outTraceLog("キー名が存在していなかったエラー", "vxg_readIniString");
     return VX_RC_NOINIKEY;
+}
+
+int vxl_parseCount(const char *text, int32_t *count)
+{
+    if (vxg_chkDigit(text) != 1)
+        return VX_RC_FORMAT;
+    int64_t n = 0;
+    for (const char *p = text; *p != '\0'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > INT32_MAX)
+            return VX_RC_FORMAT;
+    }
+    *count = (int32_t)n;
+    return VX_RC_OK;
+}
+
+int vxl_chkIniCount(const char *value, int32_t *count, const char *funcName,
+                    const char *formatError)
+{
+    if (vxl_parseCount(value, count) != VX_RC_OK) {
+        vxg_outTraceLogEx(funcName, formatError, value);
+        return VX_RC_FORMAT;
+    }
+    return VX_RC_OK;
+}
+
+int vxl_readIniCount(const char *path, const char *section, const char *key, int32_t *count,
+                     const char *funcName, const char *readError, const char *formatError)
+{
+    char value[VX_INI_BUF_SIZE];
+    if (vxg_readIniString(section, value, key, path) != VX_RC_OK) {
+        vxg_outTraceLog(readError, funcName);
+        return VX_RC_FORMAT;
+    }
+    return vxl_chkIniCount(value, count, funcName, formatError);
+}
+
+int vxl_readSubCmdName(const char *path, int32_t i, char *name, const char *funcName,
+                       const char *readError)
+{
+    char key[32];
+    snprintf(key, sizeof key, "subCMD%d", (int)i);
+    if (vxg_readIniString("CmdList", name, key, path) != VX_RC_OK) {
+        vxg_outTraceLog(readError, funcName);
+        return VX_RC_FORMAT;
+    }
+    return VX_RC_OK;
+}
+
+int vxl_readUseFile(const char *path, const char *program, int32_t i, char *folder, char *name,
+                    const char *funcName)
+{
+    char key[32];
+    char section[VX_INI_BUF_SIZE];
+    snprintf(key, sizeof key, "useFile%d", (int)i);
+    if (vxg_readIniString(program, section, key, path) != VX_RC_OK) {
+        vxg_outTraceLog("外部ファイルセクション名取得エラー", funcName);
+        return VX_RC_FORMAT;
+    }
+    if (vxg_readIniString(section, folder, "FilePath", path) != VX_RC_OK) {
+        vxg_outTraceLog("外部ファイルパス取得エラー", funcName);
+        return VX_RC_FORMAT;
+    }
+    if (vxg_readIniString(section, name, "FileName", path) != VX_RC_OK) {
+        vxg_outTraceLog("外部ファイル名取得エラー", funcName);
+        return VX_RC_FORMAT;
+    }
+    return VX_RC_OK;
 }
 
 int vxl_memINIFilePath(char **path)
@@ -204,13 +253,8 @@ int vxg_getComOptName(char *opt, char *name, int32_t i)
         vxg_outTraceLog("パス名作成エラー", "vxg_getComOptName");
         return VX_RC_MEMORY;
     }
-    char key[32];
-    snprintf(key, sizeof key, "subCMD%d", (int)i);
-    int rc = VX_RC_OK;
-    if (vxg_readIniString("CmdList", name, key, path) != VX_RC_OK) {
-        vxg_outTraceLog("コマンド名取得エラー", "vxg_getComOptName");
-        rc = VX_RC_FORMAT;
-    } else if (vxg_readIniString(name, opt, "Opt", path) != VX_RC_OK) {
+    int rc = vxl_readSubCmdName(path, i, name, "vxg_getComOptName", "コマンド名取得エラー");
+    if (rc == VX_RC_OK && vxg_readIniString(name, opt, "Opt", path) != VX_RC_OK) {
         vxg_outTraceLog("オプション文字取得エラー", "vxg_getComOptName");
         rc = VX_RC_FORMAT;
     }
@@ -233,24 +277,14 @@ int vxg_getOptChkStringEx(char *out, int32_t defaultOnly)
     }
     char value[VX_INI_BUF_SIZE];
     int32_t count = 0;
-    int rc = VX_RC_OK;
-    if (vxg_readIniString("CmdList", value, "CmdNumber", path) != VX_RC_OK) {
-        vxg_outTraceLog("サブコマンド数取得エラー", kFunc);
-        rc = VX_RC_FORMAT;
-    } else if (!parseCount(value, &count)) {
-        vxg_outTraceLogEx(kFunc, "サブコマンド数フォーマットエラー[%s]", value);
-        rc = VX_RC_FORMAT;
-    }
+    int rc = vxl_readIniCount(path, "CmdList", "CmdNumber", &count, kFunc, "サブコマンド数取得エラー",
+                              "サブコマンド数フォーマットエラー[%s]");
     size_t outLen = 0;
     for (int32_t i = 1; rc == VX_RC_OK && i <= count; ++i) {
-        char key[32];
         char name[VX_INI_BUF_SIZE];
-        snprintf(key, sizeof key, "subCMD%d", (int)i);
-        if (vxg_readIniString("CmdList", name, key, path) != VX_RC_OK) {
-            vxg_outTraceLog("サブコマンド名取得エラー", kFunc);
-            rc = VX_RC_FORMAT;
+        rc = vxl_readSubCmdName(path, i, name, kFunc, "サブコマンド名取得エラー");
+        if (rc != VX_RC_OK)
             break;
-        }
         if (vxg_readIniString(name, value, "Opt", path) != VX_RC_OK) {
             vxg_outTraceLog("サブコマンドオプション取得エラー", kFunc);
             rc = VX_RC_FORMAT;
@@ -289,20 +323,8 @@ int vxg_makUseFilePath(char **path, int32_t i)
         vxg_outTraceLog("設定ファイルパス名作成エラー", kFunc);
         return VX_RC_MEMORY;
     }
-    char key[32];
-    char section[VX_INI_BUF_SIZE], folder[VX_INI_BUF_SIZE], name[VX_INI_BUF_SIZE];
-    snprintf(key, sizeof key, "useFile%d", (int)i);
-    int rc = VX_RC_OK;
-    if (vxg_readIniString(orEmpty(g_vxFrame.programName), section, key, iniPath) != VX_RC_OK) {
-        vxg_outTraceLog("外部ファイルセクション名取得エラー", kFunc);
-        rc = VX_RC_FORMAT;
-    } else if (vxg_readIniString(section, folder, "FilePath", iniPath) != VX_RC_OK) {
-        vxg_outTraceLog("外部ファイルパス取得エラー", kFunc);
-        rc = VX_RC_FORMAT;
-    } else if (vxg_readIniString(section, name, "FileName", iniPath) != VX_RC_OK) {
-        vxg_outTraceLog("外部ファイル名取得エラー", kFunc);
-        rc = VX_RC_FORMAT;
-    }
+    char folder[VX_INI_BUF_SIZE], name[VX_INI_BUF_SIZE];
+    int rc = vxl_readUseFile(iniPath, orEmpty(g_vxFrame.programName), i, folder, name, kFunc);
     free(iniPath);
     if (rc != VX_RC_OK)
         return rc;

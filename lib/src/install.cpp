@@ -28,6 +28,43 @@ int vxg_chkWinVer(void)
     return VX_RC_OK;
 }
 
+namespace {
+
+// The size of name's data; "キー無しエラー" traced under fn when there is no such value.
+int regDataSize(VxpRegKey key, const char *name, const char *fn, unsigned long *need)
+{
+    *need = 0;
+    if (vxp_regQueryValue(key, name, nullptr, nullptr, need) != 0) {
+        vxg_outTraceLogEx(fn, "キー無しエラー[%s]", name);
+        return VX_RC_NOTFOUND;
+    }
+    return VX_RC_OK;
+}
+
+// name's data of need bytes into a new allocation (*data, freed by the caller), *got the
+// bytes read. 0; -9993; -1 the data cannot be read (nothing allocated is left).
+int regData(VxpRegKey key, const char *name, const char *fn, unsigned long need,
+            unsigned char **data, unsigned long *got)
+{
+    *data = (unsigned char *)malloc(need > 0 ? need : 1);
+    if (*data == nullptr) {
+        vxg_outTraceLog("メモリ確保エラー", fn);
+        return VX_RC_MEMORY;
+    }
+    *got = need;
+    if (need > 0 && vxp_regQueryValue(key, name, nullptr, *data, got) != 0) {
+        vxg_outTraceLog("値の読込エラー", fn);
+        free(*data);
+        *data = nullptr;
+        return VX_RC_NG;
+    }
+    if (need == 0)
+        *got = 0;
+    return VX_RC_OK;
+}
+
+}  // namespace
+
 int vxg_readRegString(VxpRegKey key, const char *name, char *out, size_t size)
 {
     static const char *const fn = "vxg_readRegString";
@@ -35,28 +72,19 @@ int vxg_readRegString(VxpRegKey key, const char *name, char *out, size_t size)
         out[0] = '\0';
 
     unsigned long need = 0;
-    if (vxp_regQueryValue(key, name, nullptr, nullptr, &need) != 0) {
-        vxg_outTraceLogEx(fn, "キー無しエラー[%s]", name);
-        return VX_RC_NOTFOUND;
-    }
+    int rc = regDataSize(key, name, fn, &need);
+    if (rc != VX_RC_OK)
+        return rc;
     if (need > size) {
         vxg_outTraceLogEx(fn, "用意されたサイズが足りないエラー[%d>%d]", (int)need, (int)size);
         return VX_RC_NG;
     }
 
-    unsigned char *data = (unsigned char *)malloc(need > 0 ? need : 1);
-    if (data == nullptr) {
-        vxg_outTraceLog("メモリ確保エラー", fn);
-        return VX_RC_MEMORY;
-    }
-    unsigned long got = need;
-    if (need > 0 && vxp_regQueryValue(key, name, nullptr, data, &got) != 0) {
-        vxg_outTraceLog("値の読込エラー", fn);
-        free(data);
-        return VX_RC_NG;
-    }
-    if (need == 0)
-        got = 0;
+    unsigned char *data = nullptr;
+    unsigned long got = 0;
+    rc = regData(key, name, fn, need, &data, &got);
+    if (rc != VX_RC_OK)
+        return rc;
 
     // Data stored without its terminator (or none at all) gets one, if the room allows.
     bool terminated = got > 0 && data[got - 1] == '\0';
@@ -77,23 +105,14 @@ int vxg_readRegDWORD(VxpRegKey key, const char *name, uint32_t *value)
 {
     static const char *const fn = "vxg_readRegDWORD";
     unsigned long need = 0;
-    if (vxp_regQueryValue(key, name, nullptr, nullptr, &need) != 0) {
-        vxg_outTraceLogEx(fn, "キー無しエラー[%s]", name);
-        return VX_RC_NOTFOUND;
-    }
-    unsigned char *data = (unsigned char *)malloc(need > 0 ? need : 1);
-    if (data == nullptr) {
-        vxg_outTraceLog("メモリ確保エラー", fn);
-        return VX_RC_MEMORY;
-    }
-    unsigned long got = need;
-    if (need > 0 && vxp_regQueryValue(key, name, nullptr, data, &got) != 0) {
-        vxg_outTraceLog("値の読込エラー", fn);
-        free(data);
-        return VX_RC_NG;
-    }
-    if (need == 0)
-        got = 0;
+    int rc = regDataSize(key, name, fn, &need);
+    if (rc != VX_RC_OK)
+        return rc;
+    unsigned char *data = nullptr;
+    unsigned long got = 0;
+    rc = regData(key, name, fn, need, &data, &got);
+    if (rc != VX_RC_OK)
+        return rc;
     uint32_t v = 0;
     for (unsigned long i = 0; i < got && i < 4; ++i)
         v |= (uint32_t)data[i] << (8 * i);

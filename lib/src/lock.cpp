@@ -11,16 +11,7 @@
 namespace {
 
 // basePath\trace\<programName>.flg into a new allocation; NULL when memory is short.
-char *makeLockPath()
-{
-    const char *base = g_vxFrame.basePath;
-    const char *prog = g_vxFrame.programName;
-    size_t room = strlen(base) + strlen(prog) + 12;
-    char *path = (char *)malloc(room);
-    if (path != nullptr)
-        snprintf(path, room, "%s%c%s%c%s%s", base, '\\', "trace", '\\', prog, ".flg");
-    return path;
-}
+char *makeLockPath() { return vxl_makTraceFilePath(g_vxFrame.programName, ".flg"); }
 
 }  // namespace
 
@@ -35,15 +26,10 @@ int vxg_rocCommand(void)
         return VX_RC_MEMORY;
     }
 
-    if (vxg_getFileType(path) == VX_RC_ISFILE) {
-        vxg_outTraceLogEx(fn, "コマンドロックフラグファイル残存[%s]", path);
-        vxg_delFileRetry(path);
-        if (vxg_getFileType(path) == VX_RC_ISFILE) {
-            vxg_outTraceLogEx(fn, "■二重起動 又は ファイルロック■[%s]", path);
-            free(path);
-            return VX_RC_LOCKED;
-        }
-        vxg_outTraceLog("コマンドロックフラグファイル消去成功", fn);
+    if (!vxl_clrLeftFile(path, fn, "コマンドロックフラグファイル残存[%s]",
+                         "■二重起動 又は ファイルロック■[%s]", "コマンドロックフラグファイル消去成功")) {
+        free(path);
+        return VX_RC_LOCKED;
     }
 
     // Created new, so of two instances starting together only one gets it.

@@ -115,11 +115,8 @@ int vxl_outLogMsg(VxOLogMsgFrm *rec, const char *outLog, int noHeader)
         return VX_RC_FORMAT;
     }
 
-    VxpTime t;
-    vxp_localTime(&t);
-    char stamp[96];
-    snprintf(stamp, sizeof stamp, "%02ld/%02ld/%ld_%02ld:%02ld:%02ld", (long)t.month, (long)t.day,
-             (long)t.year, (long)t.hour, (long)t.minute, (long)t.second);
+    char stamp[VX_STAMP_SIZE];
+    vxl_fmtTimeStamp(stamp);
 
     char empty[1] = "";
     char *text = rec->text != nullptr ? rec->text : empty;

@@ -35,6 +35,34 @@ void vxg_delFileRetry(const char *path)
     }
 }
 
+char *vxl_makTraceFilePath(const char *name, const char *suffix)
+{
+    const char *base = g_vxFrame.basePath;
+    if (base == nullptr || name == nullptr)
+        return nullptr;
+    size_t room = strlen(base) + strlen(name) + strlen(suffix) + 13;
+    char *path = (char *)malloc(room);
+    if (path == nullptr)
+        return nullptr;
+    snprintf(path, room, "%s%c%s%c%s%s", base, '\\', "trace", '\\', name, suffix);
+    return path;
+}
+
+int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover,
+                    const char *stuck, const char *cleared)
+{
+    if (vxg_getFileType(path) != VX_RC_ISFILE)
+        return 1;
+    vxg_outTraceLogEx(funcName, leftover, path);
+    vxg_delFileRetry(path);
+    if (vxg_getFileType(path) == VX_RC_ISFILE) {
+        vxg_outTraceLogEx(funcName, stuck, path);
+        return 0;
+    }
+    vxg_outTraceLog(cleared, funcName);
+    return 1;
+}
+
 int vxg_runSysCom(const char *cmdline)
 {
     static const char *const fn = "vxg_runSysCom";
@@ -48,21 +76,6 @@ int vxg_runSysCom(const char *cmdline)
 }
 
 namespace {
-
-// basePath\trace\<name> into a new allocation; NULL when the frame has no tool root or
-// memory is short.
-char *makeCapturePath(const char *name)
-{
-    const char *base = g_vxFrame.basePath;
-    if (base == nullptr || name == nullptr)
-        return nullptr;
-    size_t room = strlen(base) + strlen(name) + 13;
-    char *path = (char *)malloc(room);
-    if (path == nullptr)
-        return nullptr;
-    snprintf(path, room, "%s%c%s%c%s", base, '\\', "trace", '\\', name);
-    return path;
-}
 
 struct SplitArgs {
     std::vector<std::string> args;
@@ -121,21 +134,17 @@ int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, i
     static const char *const fn = "vxg_opnSComTmpFileEx";
     *stream = nullptr;
 
-    char *path = makeCapturePath(name);
+    char *path = vxl_makTraceFilePath(name, "");
     if (path == nullptr) {
         vxg_outTraceLog("メモリ確保エラー", fn);
         return VX_RC_MEMORY;
     }
 
-    if (vxg_getFileType(path) == VX_RC_ISFILE) {
-        vxg_outTraceLogEx(fn, "テンポラリファイル残存[%s]", path);
-        vxg_delFileRetry(path);
-        if (vxg_getFileType(path) == VX_RC_ISFILE) {
-            vxg_outTraceLogEx(fn, "■二重起動 又は テンポラリファイルロック エラー■[%s]", path);
-            free(path);
-            return VX_RC_REMOVE;
-        }
-        vxg_outTraceLog("テンポラリファイル消去成功", fn);
+    if (!vxl_clrLeftFile(path, fn, "テンポラリファイル残存[%s]",
+                         "■二重起動 又は テンポラリファイルロック エラー■[%s]",
+                         "テンポラリファイル消去成功")) {
+        free(path);
+        return VX_RC_REMOVE;
     }
 
     std::string line = command;
@@ -165,7 +174,7 @@ int vxg_cloSComTmpFile(FILE **stream, const char *name)
         fclose(*stream);
         *stream = nullptr;
     }
-    char *path = makeCapturePath(name);
+    char *path = vxl_makTraceFilePath(name, "");
     if (path == nullptr) {
         vxg_outTraceLog("メモリ確保エラー", "vxg_cloSComTmpFile");
         return VX_RC_MEMORY;

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "vx/ini.h"
+#include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
 
@@ -37,19 +38,16 @@ bool finishList(char *list)
     return true;
 }
 
-// A count of the suite INI: digits only, the empty value 0, never beyond INT32_MAX.
-bool parseCount(const char *value, int32_t *count)
+// Looks at basePath\folder\file and puts item on the list unless it is of the kind want.
+// 0; -9993.
+int noteIfMissing(char *list, const char *folder, const char *file, int want, const char *item)
 {
-    if (!vxg_chkDigit(value))
-        return false;
-    int64_t n = 0;
-    for (const char *p = value; *p != '\0'; ++p) {
-        n = n * 10 + (*p - '0');
-        if (n > INT32_MAX)
-            return false;
-    }
-    *count = (int32_t)n;
-    return true;
+    int kind = vxg_chkSysFileExist(folder, file);
+    if (kind == VX_RC_MEMORY)
+        return VX_RC_MEMORY;
+    if (kind != want)
+        appendItem(list, item);
+    return VX_RC_OK;
 }
 
 // A sub-command name becomes the file name of a program that the driver starts, so only
@@ -72,22 +70,13 @@ bool isPlainName(const char *name)
 int checkSubCommands(const char *ini, char *list)
 {
     char value[VX_INI_BUF_SIZE];
-    char key[32];
     int32_t count = 0;
-    if (vxg_readIniString("CmdList", value, "CmdNumber", ini) != VX_RC_OK) {
-        vxg_outTraceLog("サブコマンド数取得エラー", kIniFunc);
+    if (vxl_readIniCount(ini, "CmdList", "CmdNumber", &count, kIniFunc, "サブコマンド数取得エラー",
+                         "サブコマンド数フォーマットエラー[%s]") != VX_RC_OK)
         return VX_RC_FORMAT;
-    }
-    if (!parseCount(value, &count)) {
-        vxg_outTraceLogEx(kIniFunc, "サブコマンド数フォーマットエラー[%s]", value);
-        return VX_RC_FORMAT;
-    }
     for (int32_t i = 1; i <= count; ++i) {
-        snprintf(key, sizeof key, "subCMD%d", (int)i);
-        if (vxg_readIniString("CmdList", value, key, ini) != VX_RC_OK) {
-            vxg_outTraceLog("サブコマンド名取得エラー", kIniFunc);
+        if (vxl_readSubCmdName(ini, i, value, kIniFunc, "サブコマンド名取得エラー") != VX_RC_OK)
             return VX_RC_FORMAT;
-        }
         if (!isPlainName(value)) {
             vxg_outTraceLogEx(kIniFunc, "サブコマンド名フォーマットエラー[%s]", value);
             return VX_RC_FORMAT;
@@ -96,11 +85,8 @@ int checkSubCommands(const char *ini, char *list)
         // keep the compiler's bound check quiet.
         char item[VX_INI_BUF_SIZE + 8];
         snprintf(item, sizeof item, "%s.exe", value);
-        int kind = vxg_chkSysFileExist("bin", item);
-        if (kind == VX_RC_MEMORY)
+        if (noteIfMissing(list, "bin", item, VX_RC_ISFILE, item) != VX_RC_OK)
             return VX_RC_MEMORY;
-        if (kind != VX_RC_ISFILE)
-            appendItem(list, item);
     }
     return VX_RC_OK;
 }
@@ -108,37 +94,16 @@ int checkSubCommands(const char *ini, char *list)
 int checkUseFiles(const char *ini, const char *program, char *list)
 {
     char value[VX_INI_BUF_SIZE];
-    char section[VX_INI_BUF_SIZE];
     char folder[VX_INI_BUF_SIZE];
-    char key[32];
     int32_t count = 0;
-    if (vxg_readIniString(program, value, "FileNumber", ini) != VX_RC_OK) {
-        vxg_outTraceLog("外部ファイル数取得エラー", kIniFunc);
+    if (vxl_readIniCount(ini, program, "FileNumber", &count, kIniFunc, "外部ファイル数取得エラー",
+                         "外部ファイル数フォーマットエラー[%s]") != VX_RC_OK)
         return VX_RC_FORMAT;
-    }
-    if (!parseCount(value, &count)) {
-        vxg_outTraceLogEx(kIniFunc, "外部ファイル数フォーマットエラー[%s]", value);
-        return VX_RC_FORMAT;
-    }
     for (int32_t i = 1; i <= count; ++i) {
-        snprintf(key, sizeof key, "useFile%d", (int)i);
-        if (vxg_readIniString(program, section, key, ini) != VX_RC_OK) {
-            vxg_outTraceLog("外部ファイルセクション名取得エラー", kIniFunc);
+        if (vxl_readUseFile(ini, program, i, folder, value, kIniFunc) != VX_RC_OK)
             return VX_RC_FORMAT;
-        }
-        if (vxg_readIniString(section, folder, "FilePath", ini) != VX_RC_OK) {
-            vxg_outTraceLog("外部ファイルパス取得エラー", kIniFunc);
-            return VX_RC_FORMAT;
-        }
-        if (vxg_readIniString(section, value, "FileName", ini) != VX_RC_OK) {
-            vxg_outTraceLog("外部ファイル名取得エラー", kIniFunc);
-            return VX_RC_FORMAT;
-        }
-        int kind = vxg_chkSysFileExist(folder, value);
-        if (kind == VX_RC_MEMORY)
+        if (noteIfMissing(list, folder, value, VX_RC_ISFILE, value) != VX_RC_OK)
             return VX_RC_MEMORY;
-        if (kind != VX_RC_ISFILE)
-            appendItem(list, value);
     }
     return VX_RC_OK;
 }
@@ -160,18 +125,9 @@ int vxg_chkSysFileExist(const char *folder, const char *file)
     else
         snprintf(path, size, "%s\\%s", base, folder);
     vxg_outTraceLogEx("vxg_chkSysFileExist", "チェックパス[%s]", path);
-    int kind = vxp_fileKind(path);
+    int kind = vxg_getFileType(path);
     free(path);
-    switch (kind) {
-    case VXP_KIND_FILE:
-        return VX_RC_ISFILE;
-    case VXP_KIND_DIR:
-        return VX_RC_ISDIR;
-    case VXP_KIND_OTHER:
-        return VX_RC_ISOTHER;
-    default:
-        return VX_RC_NOTFOUND;
-    }
+    return kind;
 }
 
 int vxg_chkINIFileExist(char *list)
@@ -203,22 +159,16 @@ int vxg_chkVxFileExist(char *list)
 
     list[0] = '\0';
     for (const char *folder : folders) {
-        int kind = vxg_chkSysFileExist(folder, "");
-        if (kind == VX_RC_MEMORY)
+        if (noteIfMissing(list, folder, "", VX_RC_ISDIR, folder) != VX_RC_OK)
             return VX_RC_MEMORY;
-        if (kind != VX_RC_ISDIR)
-            appendItem(list, folder);
     }
     if (finishList(list)) {
         vxg_outTraceLog("システムファイルなし", fn);
         return VX_RC_MISSING;
     }
     for (const char *file : sysFiles) {
-        int kind = vxg_chkSysFileExist("sys", file);
-        if (kind == VX_RC_MEMORY)
+        if (noteIfMissing(list, "sys", file, VX_RC_ISFILE, file) != VX_RC_OK)
             return VX_RC_MEMORY;
-        if (kind != VX_RC_ISFILE)
-            appendItem(list, file);
     }
     if (finishList(list)) {
         vxg_outTraceLog("システムファイルなし", fn);

@@ -21,10 +21,26 @@ void copyCut(char *dst, size_t size, const char *src)
     dst[len] = '\0';
 }
 
-// Copies both texts upper-cased for the case-insensitive comparisons.
-// 0 with both copies; -9993 (traced under funcName) with nothing to release.
-int upperCopies(const char *s1, const char *s2, char **c1, char **c2, const char *funcName)
+// The start of both case-insensitive comparisons: NULL texts are ordered here (two NULLs
+// equal, a NULL first one traced under funcName), else both texts are copied upper-cased.
+// True with *result when decided here (-9993 traced when memory is short); false with both
+// copies, which the caller frees.
+bool decidedOrUpper(const char *s1, const char *s2, char **c1, char **c2, const char *funcName,
+                    int *result)
 {
+    if (s1 == nullptr && s2 == nullptr) {
+        *result = 0;
+        return true;
+    }
+    if (s1 == nullptr) {
+        vxg_outTraceLog("iString1 == NULL", funcName);
+        *result = -1;
+        return true;
+    }
+    if (s2 == nullptr) {
+        *result = 1;
+        return true;
+    }
     size_t l1 = strlen(s1), l2 = strlen(s2);
     *c1 = (char *)malloc(l1 + 1);
     *c2 = (char *)malloc(l2 + 1);
@@ -32,13 +48,14 @@ int upperCopies(const char *s1, const char *s2, char **c1, char **c2, const char
         vxg_outTraceLog("メモリの割り当てエラー", funcName);
         free(*c1);
         free(*c2);
-        return VX_RC_MEMORY;
+        *result = VX_RC_MEMORY;
+        return true;
     }
     memcpy(*c1, s1, l1 + 1);
     memcpy(*c2, s2, l2 + 1);
     vxg_cnvUpper(*c1);
     vxg_cnvUpper(*c2);
-    return VX_RC_OK;
+    return false;
 }
 
 } // namespace
@@ -145,18 +162,11 @@ char *vxg_delRightSpace(char *text)
 
 int vxg_cmpStrni(const char *s1, const char *s2, size_t n)
 {
-    if (s1 == nullptr && s2 == nullptr)
-        return 0;
-    if (s1 == nullptr) {
-        vxg_outTraceLog("iString1 == NULL", "vxg_cmpStrni");
-        return -1;
-    }
-    if (s2 == nullptr)
-        return 1;
     char *c1, *c2;
-    if (upperCopies(s1, s2, &c1, &c2, "vxg_cmpStrni") != VX_RC_OK)
-        return VX_RC_MEMORY;
-    int rc = strncmp(c1, c2, n);
+    int rc;
+    if (decidedOrUpper(s1, s2, &c1, &c2, "vxg_cmpStrni", &rc))
+        return rc;
+    rc = strncmp(c1, c2, n);
     free(c1);
     free(c2);
     return rc;
@@ -164,24 +174,17 @@ int vxg_cmpStrni(const char *s1, const char *s2, size_t n)
 
 int vxg_cmpStri(const char *s1, const char *s2)
 {
-    if (s1 == nullptr && s2 == nullptr)
-        return 0;
-    if (s1 == nullptr) {
-        vxg_outTraceLog("iString1 == NULL", "vxg_cmpStri");
-        return -1;
-    }
-    if (s2 == nullptr)
-        return 1;
     char *c1, *c2;
-    if (upperCopies(s1, s2, &c1, &c2, "vxg_cmpStri") != VX_RC_OK)
-        return VX_RC_MEMORY;
+    int rc;
+    if (decidedOrUpper(s1, s2, &c1, &c2, "vxg_cmpStri", &rc))
+        return rc;
     const unsigned char *a = (const unsigned char *)c1;
     const unsigned char *b = (const unsigned char *)c2;
     while (*a != '\0' && *a == *b) {
         ++a;
         ++b;
     }
-    int rc = *a < *b ? -1 : (*a > *b ? 1 : 0);
+    rc = *a < *b ? -1 : (*a > *b ? 1 : 0);
     free(c1);
     free(c2);
     return rc;

@@ -138,6 +138,14 @@ void vxg_splitPath(const char *path, char *folder, char *name)
     folder[folderLen] = '\0';
 }
 
+void vxl_fmtTimeStamp(char *out)
+{
+    VxpTime t;
+    vxp_localTime(&t);
+    snprintf(out, VX_STAMP_SIZE, "%02ld/%02ld/%ld_%02ld:%02ld:%02ld", (long)t.month, (long)t.day,
+             (long)t.year, (long)t.hour, (long)t.minute, (long)t.second);
+}
+
 int vxg_outTraceLog(const char *message, const char *funcName)
 {
     if (isEmpty(g_vxFrame.basePath) || isEmpty(g_vxFrame.programName))
@@ -151,11 +159,10 @@ int vxg_outTraceLog(const char *message, const char *funcName)
     if (fp == nullptr)
         return VX_RC_FILEOPEN;
 
-    VxpTime t;
-    vxp_localTime(&t);
-    char stamp[96];
-    snprintf(stamp, sizeof stamp, "[%02ld/%02ld/%ld_%02ld:%02ld:%02ld]", (long)t.month, (long)t.day,
-             (long)t.year, (long)t.hour, (long)t.minute, (long)t.second);
+    char now[VX_STAMP_SIZE];
+    vxl_fmtTimeStamp(now);
+    char stamp[VX_STAMP_SIZE + 2];
+    snprintf(stamp, sizeof stamp, "[%s]", now);
 
     const char *pieces[8] = {stamp, " ", g_vxFrame.programName, ":", funcName, " ", message, "\n"};
     int rc = VX_RC_OK;

@@ -4,7 +4,8 @@ runs the program, and compares its console output, exit code, output log, trace 
 files with what the case expects. The case format is described in README.md.
 
     vxcase.py --build-dir DIR [--mode native|wine] [--source-dir DIR] [--keep] [--hex]
-              [--expect-failure] CASE...
+              [--expect-failure] [--wine-template DIR] [--wine-locales DIR] CASE...
+    vxcase.py --build-dir DIR --prepare-wine [--wine-template DIR] [--wine-locales DIR]
 
 Exit status: 0 every case passed, 1 a case failed, 2 a case file is malformed, 77 skipped
 (a program the case needs is not built, or the case is for the simulation only).
@@ -287,6 +288,11 @@ class NativeMode:
         return data
 
     @staticmethod
+    def resolve(case_dir, rel):
+        """The path of a case-relative name."""
+        return os.path.join(case_dir, rel)
+
+    @staticmethod
     def own_path(exe):
         """The program's path as argv[0] brings it when the case does not say otherwise."""
         return exe.encode()
@@ -295,8 +301,14 @@ class NativeMode:
         return exe, [argv0] + args
 
     def finish(self, proc, timeout):
-        """Waits for the program; its console output and exit status, or TimeoutExpired."""
-        out, err = proc.communicate(timeout=timeout)
+        """Waits for the program: its console output and exit status. When it runs longer, it
+        is killed and TimeoutExpired carries what it wrote."""
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            kill(proc)
+            out, err = proc.communicate()
+            raise subprocess.TimeoutExpired(proc.args, timeout, output=out)
         return out, err, proc.returncode
 
     def stop(self):
@@ -411,6 +423,9 @@ class WineMode(NativeMode):
         env.update(WINE_ENV)
         env[b"WINEPREFIX"] = prefix.encode()
         env[b"LOCPATH"] = self.locales.encode()
+        # Wine keeps the server's folder in TMPDIR and names it in the prefix: inside the
+        # prefix it goes away with it.
+        env[b"TMPDIR"] = os.path.join(prefix, "tmp").encode()
         return env
 
     def prepare_template(self, force=False):
@@ -444,7 +459,7 @@ class WineMode(NativeMode):
             if os.path.lexists(old):
                 self.run_server(old, "-k")
                 shutil.rmtree(old, onerror=make_writable)
-        os.makedirs(new)
+        os.makedirs(os.path.join(new, "tmp"))
         env = self.wine_env(new)
         log = new + ".log"
         with open(log, "wb") as f:
@@ -463,6 +478,7 @@ class WineMode(NativeMode):
                           % (acp.stdout, log))
         if not os.path.isfile(os.path.join(new, "system.reg")):
             raise Failure("the template prefix has no registry (see %s)" % log)
+        shutil.rmtree(os.path.join(new, "tmp"), onerror=make_writable)
         with open(os.path.join(new, WINE_READY), "w") as f:
             f.write(self.wine_version())
         os.rename(new, self.template)
@@ -532,6 +548,7 @@ class WineMode(NativeMode):
         prefix = os.path.join(case_dir, "wineprefix")
         self.prefix = prefix
         self.link_template(prefix)
+        os.mkdir(os.path.join(prefix, "tmp"))
         drives = os.path.join(case_dir, "host", "drives")
         if os.path.isdir(drives):
             for letter in sorted(os.listdir(drives)):
@@ -594,6 +611,20 @@ class WineMode(NativeMode):
     def own_path(self, exe):
         return self.winpath(exe).encode("utf-8")
 
+    @staticmethod
+    def resolve(case_dir, rel):
+        # A drive's names match without regard to case, as the programs see them: the case's
+        # C:\Windows is the prefix's C:\windows.
+        path = case_dir
+        parts = rel.split("/")
+        for n, part in enumerate(parts):
+            if n > 2 and parts[:2] == ["host", "drives"] and os.path.isdir(path) and \
+                    not os.path.lexists(os.path.join(path, part)):
+                match = [e for e in sorted(os.listdir(path)) if e.lower() == part.lower()]
+                part = match[0] if match else part
+            path = os.path.join(path, part)
+        return path
+
     def command(self, exe, argv0, args):
         # The program starts by its Windows path (or the name argv0 gives), which Wine puts
         # first on the command line it builds from the arguments.
@@ -611,7 +642,14 @@ class WineMode(NativeMode):
                    for n, s in (("out", proc.stdout), ("err", proc.stderr))]
         for t in readers:
             t.start()
-        proc.wait(timeout=timeout)
+        try:
+            proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            kill(proc)
+            self.stop()
+            for t in readers:
+                t.join(5)
+            raise subprocess.TimeoutExpired(proc.args, timeout, output=chunks.get("out", b""))
         for t in readers:
             t.join(5)
         if any(t.is_alive() for t in readers):
@@ -667,7 +705,7 @@ class Case:
         if not rel or rel.startswith("/") or ".." in rel.split("/"):
             raise CaseError("line %d: path %r must stay inside the case folder"
                             % (item.lineno, rel))
-        return os.path.join(self.dir, rel)
+        return self.mode.resolve(self.dir, rel)
 
     # -- setup
 
@@ -934,12 +972,9 @@ class Case:
     def finish(self, proc, timeout, what):
         try:
             out, err, code = self.mode.finish(proc, timeout)
-        except subprocess.TimeoutExpired:
-            kill(proc)
-            self.mode.stop()
-            out, err = proc.communicate()
+        except subprocess.TimeoutExpired as e:
             raise Failure("%s ran longer than %g s and was killed\nstdout so far:\n%s"
-                          % (what, timeout, "\n".join(visible(out))))
+                          % (what, timeout, "\n".join(visible(e.output or b""))))
         if code < 0:
             raise Failure("%s was killed by signal %d\nstderr:\n%s"
                           % (what, -code, "\n".join(visible(err))))

@@ -1,30 +1,16 @@
 // Command line gate: both grammars, the generated output log name, the proof that the output
 // log can be opened, the option letters and both help texts.
-#include <gtest/gtest.h>
+#include "toolroot_fixture.h"
 
-#include <stdlib.h>
 #include <string.h>
 
-#include <filesystem>
 #include <fstream>
-#include <random>
-#include <regex>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "vx/cmdline.h"
 
-namespace fs = std::filesystem;
+using namespace vxtest;
 
 namespace {
-
-char *dupText(const std::string &s)
-{
-    char *p = (char *)malloc(s.size() + 1);
-    memcpy(p, s.c_str(), s.size() + 1);
-    return p;
-}
 
 // Sub-commands with a two-letter Opt, a DefaultFlg of "0" and an empty DefaultFlg.
 const char kSuiteIni[] =
@@ -92,77 +78,26 @@ const std::string kLong4096(4096, 'L');
 
 // A fresh tool root (sys with the suite INI, trace) in the temporary folder; the frame state
 // names it in Windows form.
-class CmdLineTest : public ::testing::Test {
+class CmdLineTest : public ToolRoot {
 protected:
+    CmdLineTest() : ToolRoot({"sys", "trace"}) {}
+
     void SetUp() override
     {
-        std::random_device rd;
-        for (int i = 0; i < 100 && root_.empty(); ++i) {
-            fs::path p = fs::temp_directory_path() / ("vxcmdline-" + std::to_string(rd()));
-            std::error_code ec;
-            if (fs::create_directory(p, ec))
-                root_ = p;
-        }
-        ASSERT_FALSE(root_.empty());
-        fs::create_directory(root_ / "sys");
-        fs::create_directory(root_ / "trace");
+        ToolRoot::SetUp();
         writeIni(kSuiteIni);
-        winRoot_ = toWin(root_.string());
-        setFrame(winRoot_, "vxaudit");
+        setFrame(winRoot(), "vxaudit");
     }
-    void TearDown() override
-    {
-        free(g_vxFrame.basePath);
-        free(g_vxFrame.programName);
-        g_vxFrame.basePath = nullptr;
-        g_vxFrame.programName = nullptr;
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    static std::string toWin(std::string s)
-    {
-        for (char &c : s)
-            if (c == '/')
-                c = '\\';
-        return s;
-    }
-    void setFrame(const std::string &base, const char *program)
-    {
-        free(g_vxFrame.basePath);
-        free(g_vxFrame.programName);
-        g_vxFrame.basePath = dupText(base);
-        g_vxFrame.programName = dupText(program);
-    }
-    void writeIni(const std::string &bytes)
-    {
-        std::ofstream f(root_ / "sys" / "vxaudit_WIN.ini", std::ios::binary | std::ios::trunc);
-        f << bytes;
-    }
-    void clearTrace()
-    {
-        std::error_code ec;
-        fs::remove(root_ / "trace" / "trace.log", ec);
-    }
-    // The trace log with CR LF (Windows text mode) read as LF.
-    std::string traceLog()
-    {
-        std::ifstream f(root_ / "trace" / "trace.log", std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        std::string s = ss.str(), out;
-        for (size_t i = 0; i < s.size(); ++i)
-            if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
-                out += s[i];
-        return out;
-    }
-    std::string win(const std::string &rel) { return winRoot_ + "\\" + toWin(rel); }
-    fs::path native(const std::string &rel)
+    void writeIni(const std::string &bytes) { writeFile(root / "sys" / "vxaudit_WIN.ini", bytes); }
+    std::string traceLog() const { return lfText(readFile(ToolRoot::traceLog())); }
+    std::string win(const std::string &rel) const { return winRoot() + "\\" + winPath(rel); }
+    fs::path native(const std::string &rel) const
     {
         std::string r = rel;
         for (char &c : r)
             if (c == '\\')
                 c = '/';
-        return root_ / r;
+        return root / r;
     }
 
     void runGrammar(const char *program, const char *fn, int (*grammar)(int, char **, char *),
@@ -188,7 +123,7 @@ protected:
                 EXPECT_EQ(std::string(out), c.name);
                 break;
             case GENERATED: {
-                std::string prefix = winRoot_ + "\\" + program;
+                std::string prefix = winRoot() + "\\" + program;
                 std::string name(out);
                 ASSERT_EQ(name.compare(0, prefix.size(), prefix), 0) << name;
                 std::string rest = name.substr(prefix.size());
@@ -205,9 +140,6 @@ protected:
                     << "trace record missing: " << text;
         }
     }
-
-    fs::path root_;
-    std::string winRoot_;
 };
 
 TEST_F(CmdLineTest, DriverGrammar)
@@ -257,7 +189,7 @@ TEST_F(CmdLineTest, DriverGrammar)
 
 TEST_F(CmdLineTest, CheckProgramGrammar)
 {
-    setFrame(winRoot_, "vxportprobe");
+    setFrame(winRoot(), "vxportprobe");
     const std::vector<GrammarCase> cases = {
         {{}, 0, GENERATED, "", {"引数なし。自動生成ファイル名で実行。"}},
         {{kLong4096}, 9, NONE, "", {"引数サイズオーバー"}},
@@ -286,7 +218,7 @@ TEST_F(CmdLineTest, NoArgumentListAtAll)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.program);
-        setFrame(winRoot_, c.program);
+        setFrame(winRoot(), c.program);
         clearTrace();
         char *argv[] = {nullptr};
         char out[VX_OUTLOG_NAME_SIZE] = "junk";
@@ -362,13 +294,13 @@ TEST_F(CmdLineTest, GeneratedNameStaysWithin4094Bytes)
 
 TEST_F(CmdLineTest, ProofOfTheOutputLog)
 {
-    setFrame(winRoot_, "vxportprobe");
-    fs::create_directory(root_ / "folder.log");
+    setFrame(winRoot(), "vxportprobe");
+    fs::create_directory(root / "folder.log");
     {
-        std::ofstream f(root_ / "existing.log", std::ios::binary);
+        std::ofstream f(root / "existing.log", std::ios::binary);
         f << "keep\r\nthese bytes\n";
     }
-    std::ofstream(root_ / "empty.log", std::ios::binary).close();
+    std::ofstream(root / "empty.log", std::ios::binary).close();
     struct Case {
         const char *name;
         std::string arg;
@@ -389,7 +321,7 @@ TEST_F(CmdLineTest, ProofOfTheOutputLog)
         Argv av({c.arg});
         char out[VX_OUTLOG_NAME_SIZE];
         EXPECT_EQ(vxg_chkCmdLineArgs(av.argc(), av.argv(), out), c.rc);
-        fs::path entry = native(c.arg.substr(winRoot_.size() + 1));
+        fs::path entry = native(c.arg.substr(winRoot().size() + 1));
         EXPECT_EQ(fs::symlink_status(entry).type(), c.after);
         if (c.after == fs::file_type::regular) {
             std::ifstream f(entry, std::ios::binary);
@@ -403,7 +335,7 @@ TEST_F(CmdLineTest, ProofOfTheOutputLog)
                       log.find("vxg_chkCmdLineArgs " + c.arg + "\n") != std::string::npos;
         EXPECT_EQ(traced, c.rc == 11);
     }
-    EXPECT_FALSE(fs::exists(root_ / "nosuch"));
+    EXPECT_FALSE(fs::exists(root / "nosuch"));
 }
 
 TEST_F(CmdLineTest, ProofLeavesNoGeneratedFileBehind)
@@ -416,35 +348,35 @@ TEST_F(CmdLineTest, ProofLeavesNoGeneratedFileBehind)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.program);
-        setFrame(winRoot_, c.program);
+        setFrame(winRoot(), c.program);
         Argv av(c.args);
         char out[VX_OUTLOG_NAME_SIZE];
         EXPECT_EQ(vxg_chkCmdLineArgs(av.argc(), av.argv(), out), VX_RC_OK);
-        EXPECT_EQ(std::string(out).compare(0, winRoot_.size() + 1, winRoot_ + "\\"), 0);
-        for (const auto &entry : fs::directory_iterator(root_))
+        EXPECT_EQ(std::string(out).compare(0, winRoot().size() + 1, winRoot() + "\\"), 0);
+        for (const auto &entry : fs::directory_iterator(root))
             EXPECT_NE(entry.path().extension(), ".log") << entry.path();
     }
     // A refused command line never reaches the file system.
-    setFrame(winRoot_, "vxaudit");
+    setFrame(winRoot(), "vxaudit");
     Argv av({win("a.log"), win("b.log")});
     char out[VX_OUTLOG_NAME_SIZE];
     EXPECT_EQ(vxg_chkCmdLineArgs(av.argc(), av.argv(), out), VX_RC_ARGERROR);
     Argv opt({"-f", win("folder")});
-    fs::create_directory(root_ / "folder");
+    fs::create_directory(root / "folder");
     EXPECT_EQ(vxg_chkCmdLineArgs(opt.argc(), opt.argv(), out), VX_RC_ARGOUTLOG);
-    EXPECT_TRUE(fs::is_directory(root_ / "folder"));
+    EXPECT_TRUE(fs::is_directory(root / "folder"));
 }
 
 #ifndef _WIN32
 TEST_F(CmdLineTest, ProofNeverRemovesAnEntryThatIsNoRegularFile)
 {
-    setFrame(winRoot_, "vxportprobe");
-    fs::create_symlink("/dev/null", root_ / "device.log");
+    setFrame(winRoot(), "vxportprobe");
+    fs::create_symlink("/dev/null", root / "device.log");
     ASSERT_EQ(vxp_fileKind(win("device.log").c_str()), VXP_KIND_OTHER);
     Argv av({win("device.log")});
     char out[VX_OUTLOG_NAME_SIZE];
     EXPECT_EQ(vxg_chkCmdLineArgs(av.argc(), av.argv(), out), VX_RC_OK);
-    EXPECT_TRUE(fs::is_symlink(root_ / "device.log"));
+    EXPECT_TRUE(fs::is_symlink(root / "device.log"));
 }
 #endif
 
@@ -492,7 +424,7 @@ TEST_F(CmdLineTest, DriverHelpByteForByte)
 
 TEST_F(CmdLineTest, CheckProgramHelpByteForByte)
 {
-    setFrame(winRoot_, "vxportprobe");
+    setFrame(winRoot(), "vxportprobe");
     int rc = -1;
     EXPECT_EQ(help(&rc), "\n"
                          "本コマンドは、ポート疎通確認を行い、チェック結果を表示します。\n"
@@ -543,7 +475,7 @@ TEST_F(CmdLineTest, HelpStopsAtTheFirstMissingValue)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         writeIni(c.ini);
-        setFrame(winRoot_, c.program);
+        setFrame(winRoot(), c.program);
         clearTrace();
         int rc = 0;
         EXPECT_EQ(help(&rc), c.printed);

@@ -7,20 +7,13 @@
 
 #include <string>
 
-#include "testhost.h"
+#include "toolroot_fixture.h"
 #include "vx/frame.h"
 #include "vx/vxcommon.h"
 
 namespace {
 
-std::string lf(const std::string &s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
-            out += s[i];
-    return out;
-}
+using vxtest::lfText;
 
 TEST(Frame, StartWithoutOwnPathFailsLikeTheTraceStart)
 {
@@ -34,7 +27,7 @@ TEST(Frame, StartWithoutOwnPathFailsLikeTheTraceStart)
     ::testing::internal::CaptureStdout();
     int r = vxg_strAuditCom(0, noArgs, outLog, &info);
     int code = vxg_endAuditCom(r);
-    std::string console = lf(::testing::internal::GetCapturedStdout());
+    std::string console = lfText(::testing::internal::GetCapturedStdout());
 
     EXPECT_EQ(VX_RC_NG, r);
     EXPECT_EQ(-1, code);
@@ -66,7 +59,7 @@ TEST(Frame, EndSequenceTurnsResultsIntoExitCodes)
         g_vxFrame.programName = strdup("vxprobe");
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(c.code, vxg_endAuditCom(c.result));
-        std::string console = lf(::testing::internal::GetCapturedStdout());
+        std::string console = lfText(::testing::internal::GetCapturedStdout());
         EXPECT_EQ(c.abortText ? std::string(VX_TXT_ABORT) : std::string(), console);
         // The end banner is the last record; the frame texts are released.
         EXPECT_EQ(nullptr, g_vxFrame.basePath);
@@ -80,7 +73,7 @@ TEST(Frame, EndSequenceTurnsResultsIntoExitCodes)
     std::string bare;
     for (size_t pos = 0; pos < trace.size();) {
         size_t end = trace.find('\n', pos);
-        std::string line = lf(trace.substr(pos, end == std::string::npos ? end : end - pos + 1));
+        std::string line = lfText(trace.substr(pos, end == std::string::npos ? end : end - pos + 1));
         size_t cut = line.find("] ");
         bare += cut == std::string::npos ? line : line.substr(cut + 2);
         if (end == std::string::npos)

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "toolroot_fixture.h"
 #include "vx/install.h"
 #include "vx/trace.h"
 #include "vxplat.h"
@@ -16,18 +16,9 @@ namespace {
 const char kKey[] = VX_REG_VERSION_KEY;
 const char kCmpKey[] = VX_REG_COMPONENT_KEY;
 
-class InstallTest : public ::testing::Test {
+class InstallTest : public vxtest::HostRoot {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(host_.ok());
-        root_ = host_.path("root");
-        ASSERT_TRUE(host_.makeDir(root_ + "\\bin"));
-        ASSERT_TRUE(host_.makeDir(root_ + "\\trace"));
-        ASSERT_TRUE(host_.makeDir(root_ + "\\sys"));
-        ASSERT_EQ(0, vxg_TraceMemAllc((root_ + "\\bin\\insttest.exe").c_str()));
-    }
-    void TearDown() override { vxg_TraceMemFree(); }
+    InstallTest() : HostRoot("insttest", {"bin", "trace", "sys"}, false) {}
 
     void suiteIni(const std::string &runMode)
     {
@@ -56,37 +47,6 @@ protected:
         dword("HV Type", 2);
         text("HV PathName", "C:\\Program Files\\Ostrelin");
     }
-
-    std::vector<std::string> recordsSince(size_t n) const
-    {
-        std::string log;
-        std::vector<std::string> out;
-        if (host_.readFile(root_ + "\\trace\\trace.log", &log)) {
-            size_t p = 0;
-            while (p < log.size()) {
-                size_t nl = log.find('\n', p);
-                std::string line = log.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
-                p = nl == std::string::npos ? log.size() : nl + 1;
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                const std::string tag = "] insttest:";
-                size_t at = line.find(tag);
-                out.push_back(at == std::string::npos ? line : line.substr(at + tag.size()));
-            }
-        }
-        return std::vector<std::string>(out.begin() + (long)std::min(n, out.size()), out.end());
-    }
-    size_t recordCount() const { return recordsSince(0).size(); }
-    static bool has(const std::vector<std::string> &recs, const std::string &rec)
-    {
-        for (const std::string &r : recs)
-            if (r == rec)
-                return true;
-        return false;
-    }
-
-    TestHost host_;
-    std::string root_;
 };
 
 TEST_F(InstallTest, VersionFieldsAreDerivedFromTheLevel)

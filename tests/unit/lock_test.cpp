@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "toolroot_fixture.h"
 #include "vx/lock.h"
 #include "vx/process.h"
 #include "vx/trace.h"
@@ -12,47 +12,34 @@
 
 namespace {
 
-class LockTest : public ::testing::Test {
+class LockTest : public vxtest::HostRoot {
 protected:
+    LockTest() : HostRoot("locktest", {"bin", "trace"}, true) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(host_.ok());
-        root_ = host_.path("root");
-        ASSERT_TRUE(host_.makeDir(root_ + "\\bin"));
-        ASSERT_TRUE(host_.makeDir(root_ + "\\trace"));
-        host_.setEnv("VXAUDIT_SLEEP_SCALE", "100");
-        ASSERT_EQ(0, vxg_TraceMemAllc((root_ + "\\bin\\locktest.exe").c_str()));
+        HostRoot::SetUp();
         lockPath_ = root_ + "\\trace\\locktest.flg";
     }
     void TearDown() override
     {
         vxg_unrCommand();
-        vxg_TraceMemFree();
+        HostRoot::TearDown();
     }
 
-    std::vector<std::string> recordsSince(size_t n) const
+    // A start that finds a lock file it cannot remove: refused, no lock taken, the leftover
+    // and the refusal traced.
+    void expectLeftoverRefused()
     {
-        std::string log;
-        std::vector<std::string> out;
-        if (host_.readFile(root_ + "\\trace\\trace.log", &log)) {
-            size_t p = 0;
-            while (p < log.size()) {
-                size_t nl = log.find('\n', p);
-                std::string line = log.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
-                p = nl == std::string::npos ? log.size() : nl + 1;
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                const std::string tag = "] locktest:";
-                size_t at = line.find(tag);
-                out.push_back(at == std::string::npos ? line : line.substr(at + tag.size()));
-            }
-        }
-        return std::vector<std::string>(out.begin() + (long)std::min(n, out.size()), out.end());
+        size_t before = recordCount();
+        EXPECT_EQ(VX_RC_LOCKED, vxg_rocCommand());
+        EXPECT_EQ(nullptr, g_vxFrame.commandLock);
+        std::vector<std::string> recs = recordsSince(before);
+        ASSERT_EQ(2u, recs.size());
+        EXPECT_EQ("vxg_rocCommand コマンドロックフラグファイル残存[" + lockPath_ + "]", recs[0]);
+        EXPECT_EQ("vxg_rocCommand ■二重起動 又は ファイルロック■[" + lockPath_ + "]", recs[1]);
     }
-    size_t recordCount() const { return recordsSince(0).size(); }
 
-    TestHost host_;
-    std::string root_;
     std::string lockPath_;
 };
 
@@ -98,13 +85,7 @@ TEST_F(LockTest, SecondInstanceIsRefusedAndLeavesTheHoldersLock)
 
     // The second instance starts with an empty frame lock.
     g_vxFrame.commandLock = nullptr;
-    size_t before = recordCount();
-    EXPECT_EQ(VX_RC_LOCKED, vxg_rocCommand());
-    EXPECT_EQ(nullptr, g_vxFrame.commandLock);
-    std::vector<std::string> recs = recordsSince(before);
-    ASSERT_EQ(2u, recs.size());
-    EXPECT_EQ("vxg_rocCommand コマンドロックフラグファイル残存[" + lockPath_ + "]", recs[0]);
-    EXPECT_EQ("vxg_rocCommand ■二重起動 又は ファイルロック■[" + lockPath_ + "]", recs[1]);
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRefused());
 
     // Its end sequence must not touch the holder's file.
     vxg_unrCommand();
@@ -133,13 +114,7 @@ TEST_F(LockTest, ReadOnlyLeftoverIsRefusedLikeAHeldLock)
     ASSERT_TRUE(host_.writeFile(lockPath_, ""));
     if (!host_.setReadOnly(lockPath_, true))
         GTEST_SKIP() << "read-only files not available";
-    size_t before = recordCount();
-    EXPECT_EQ(VX_RC_LOCKED, vxg_rocCommand());
-    EXPECT_EQ(nullptr, g_vxFrame.commandLock);
-    std::vector<std::string> recs = recordsSince(before);
-    ASSERT_EQ(2u, recs.size());
-    EXPECT_EQ("vxg_rocCommand コマンドロックフラグファイル残存[" + lockPath_ + "]", recs[0]);
-    EXPECT_EQ("vxg_rocCommand ■二重起動 又は ファイルロック■[" + lockPath_ + "]", recs[1]);
+    ASSERT_NO_FATAL_FAILURE(expectLeftoverRefused());
     EXPECT_EQ(VX_RC_ISFILE, vxg_getFileType(lockPath_.c_str()));
     host_.setReadOnly(lockPath_, false);
 }

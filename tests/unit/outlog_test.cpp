@@ -10,24 +10,16 @@
 
 #include "vx/outlog.h"
 #include "vx/vxcommon.h"
-#include "testhost.h"
+#include "toolroot_fixture.h"
 
 namespace {
+
+using vxtest::lfText;
 
 std::string maskTime(const std::string &s)
 {
     static const std::regex stamp("\\[\\d\\d/\\d\\d/\\d{4}_\\d\\d:\\d\\d:\\d\\d\\]");
     return std::regex_replace(s, stamp, "[T]");
-}
-
-// CR LF as LF: the win32 backend writes text mode.
-std::string lf(const std::string &s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n'))
-            out += s[i];
-    return out;
 }
 
 class OutLog : public ::testing::Test {
@@ -64,7 +56,7 @@ protected:
         std::string bytes;
         if (!host.readFile(path, &bytes))
             return "<absent>";
-        return lf(bytes);
+        return lfText(bytes);
     }
     std::string trace() { return read(root + "\\trace\\trace.log"); }
     void removeLog() { vxp_remove(log.c_str()); }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "testhost.h"
+#include "toolroot_fixture.h"
 #include "vx/process.h"
 #include "vx/trace.h"
 #include "vxplat.h"
@@ -15,53 +15,16 @@
 namespace {
 
 // A fresh tool root (bin, trace) with tracing started for a program "proctest" in its bin.
-class ProcessTest : public ::testing::Test {
+class ProcessTest : public vxtest::HostRoot {
 protected:
+    ProcessTest() : HostRoot("proctest", {"bin", "trace"}, true) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(host_.ok());
-        root_ = host_.path("root");
-        ASSERT_TRUE(host_.makeDir(root_ + "\\bin"));
-        ASSERT_TRUE(host_.makeDir(root_ + "\\trace"));
-        host_.setEnv("VXAUDIT_SLEEP_SCALE", "100");
+        HostRoot::SetUp();
         child_ = th_fakeProgram("vxchild");
-        ASSERT_EQ(0, vxg_TraceMemAllc((root_ + "\\bin\\proctest.exe").c_str()));
     }
-    void TearDown() override { vxg_TraceMemFree(); }
 
-    // "function message" of every record written so far, time stamp and program name cut.
-    std::vector<std::string> records() const
-    {
-        std::string log;
-        std::vector<std::string> out;
-        if (!host_.readFile(root_ + "\\trace\\trace.log", &log))
-            return out;
-        size_t p = 0;
-        while (p < log.size()) {
-            size_t nl = log.find('\n', p);
-            std::string line = log.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
-            p = nl == std::string::npos ? log.size() : nl + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            const std::string tag = "] proctest:";
-            size_t at = line.find(tag);
-            out.push_back(at == std::string::npos ? line : line.substr(at + tag.size()));
-        }
-        return out;
-    }
-    // Records written after the first n.
-    std::vector<std::string> recordsSince(size_t n) const
-    {
-        std::vector<std::string> all = records();
-        return std::vector<std::string>(all.begin() + (long)std::min(n, all.size()), all.end());
-    }
-    static bool has(const std::vector<std::string> &recs, const std::string &rec)
-    {
-        for (const std::string &r : recs)
-            if (r == rec)
-                return true;
-        return false;
-    }
     std::string capturePath(const char *name) const { return root_ + "\\trace\\" + name; }
     std::string childCmd(const std::string &args) const { return "\"" + child_ + "\" " + args; }
 
@@ -82,8 +45,6 @@ protected:
         return out;
     }
 
-    TestHost host_;
-    std::string root_;
     std::string child_;
 };
 

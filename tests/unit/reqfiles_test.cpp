@@ -1,70 +1,26 @@
 // Required folders and files of the tool root.
-#include <gtest/gtest.h>
+#include "toolroot_fixture.h"
 
-#include <stdlib.h>
 #include <string.h>
-
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "vx/reqfiles.h"
 
-namespace fs = std::filesystem;
+using namespace vxtest;
 
 namespace {
 
-char *dupText(const std::string &s)
-{
-    char *p = (char *)malloc(s.size() + 1);
-    memcpy(p, s.c_str(), s.size() + 1);
-    return p;
-}
-
 // A fresh, empty tool root in the temporary folder; the frame state names it in Windows form.
-class ReqFilesTest : public ::testing::Test {
+class ReqFilesTest : public ToolRoot {
 protected:
+    ReqFilesTest() : ToolRoot({}) {}
+
     void SetUp() override
     {
-        std::random_device rd;
-        for (int i = 0; i < 100 && root_.empty(); ++i) {
-            fs::path p = fs::temp_directory_path() / ("vxreqfiles-" + std::to_string(rd()));
-            std::error_code ec;
-            if (fs::create_directory(p, ec))
-                root_ = p;
-        }
-        ASSERT_FALSE(root_.empty());
-        winRoot_ = root_.string();
-        for (char &c : winRoot_)
-            if (c == '/')
-                c = '\\';
-        g_vxFrame.basePath = dupText(winRoot_);
-        setProgram("vxaudit");
+        ToolRoot::SetUp();
+        setFrame(winRoot(), "vxaudit");
     }
-    void TearDown() override
-    {
-        free(g_vxFrame.basePath);
-        free(g_vxFrame.programName);
-        g_vxFrame.basePath = nullptr;
-        g_vxFrame.programName = nullptr;
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    void setProgram(const char *name)
-    {
-        free(g_vxFrame.programName);
-        g_vxFrame.programName = dupText(name);
-    }
-    void mkdir(const std::string &rel) { fs::create_directories(root_ / rel); }
-    void write(const std::string &rel, const std::string &bytes = "")
-    {
-        fs::create_directories((root_ / rel).parent_path());
-        std::ofstream f(root_ / rel, std::ios::binary | std::ios::trunc);
-        f << bytes;
-    }
+    void mkdir(const std::string &rel) { fs::create_directories(root / rel); }
+    void write(const std::string &rel, const std::string &bytes = "") { writeFile(root / rel, bytes); }
     // Everything a program needs apart from what the suite INI names.
     void complete(const std::string &ini)
     {
@@ -79,18 +35,10 @@ protected:
     void clean()
     {
         std::error_code ec;
-        for (const auto &entry : fs::directory_iterator(root_))
+        for (const auto &entry : fs::directory_iterator(root))
             fs::remove_all(entry.path(), ec);
     }
-    std::string traceLog()
-    {
-        std::ifstream f(root_ / "trace" / "trace.log", std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
-    fs::path root_;
-    std::string winRoot_;
+    std::string traceLog() const { return readFile(ToolRoot::traceLog()); }
 };
 
 struct Expect {
@@ -309,13 +257,13 @@ TEST_F(ReqFilesTest, KindOfAPathBelowTheRoot)
         EXPECT_EQ(vxg_chkSysFileExist(c.folder, c.file), c.kind);
     }
     std::string log = traceLog();
-    EXPECT_NE(log.find("vxg_chkSysFileExist チェックパス[" + winRoot_ + "\\sys\\file.txt]"),
+    EXPECT_NE(log.find("vxg_chkSysFileExist チェックパス[" + winRoot() + "\\sys\\file.txt]"),
               std::string::npos);
-    EXPECT_NE(log.find("vxg_chkSysFileExist チェックパス[" + winRoot_ + "\\absent]"),
+    EXPECT_NE(log.find("vxg_chkSysFileExist チェックパス[" + winRoot() + "\\absent]"),
               std::string::npos);
 #ifndef _WIN32
     // Something that is neither a file nor a folder (a device).
-    fs::create_symlink("/dev/null", root_ / "sys" / "device");
+    fs::create_symlink("/dev/null", root / "sys" / "device");
     EXPECT_EQ(vxg_chkSysFileExist("sys", "device"), VX_RC_ISOTHER);
 #endif
 }

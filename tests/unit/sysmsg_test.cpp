@@ -1,79 +1,32 @@
 // Console message table: loading and its limits, lookup and print, escape conversion.
-#include <gtest/gtest.h>
+#include "toolroot_fixture.h"
 
-#include <stdlib.h>
 #include <string.h>
-
-#include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
-#include <string>
-#include <vector>
 
 #include "vx/sysmsg.h"
 
-namespace fs = std::filesystem;
+using namespace vxtest;
 
 namespace {
 
-char *dupText(const std::string &s)
-{
-    char *p = (char *)malloc(s.size() + 1);
-    memcpy(p, s.c_str(), s.size() + 1);
-    return p;
-}
-
 // A fresh tool root (sys and trace) in the temporary folder, named in Windows form for the
 // library; the frame state points at it while the fixture lives.
-class SysMsgTest : public ::testing::Test {
+class SysMsgTest : public ToolRoot {
 protected:
+    SysMsgTest() : ToolRoot({"sys", "trace"}) {}
+
     void SetUp() override
     {
-        std::random_device rd;
-        for (int i = 0; i < 100 && root_.empty(); ++i) {
-            fs::path p = fs::temp_directory_path() / ("vxsysmsg-" + std::to_string(rd()));
-            std::error_code ec;
-            if (fs::create_directory(p, ec))
-                root_ = p;
-        }
-        ASSERT_FALSE(root_.empty());
-        fs::create_directory(root_ / "sys");
-        fs::create_directory(root_ / "trace");
-        winRoot_ = root_.string();
-        for (char &c : winRoot_)
-            if (c == '/')
-                c = '\\';
-        g_vxFrame.basePath = dupText(winRoot_);
-        g_vxFrame.programName = dupText("vxaudit");
+        ToolRoot::SetUp();
+        setFrame(winRoot(), "vxaudit");
     }
     void TearDown() override
     {
         vxg_endSysMessage();
-        free(g_vxFrame.basePath);
-        free(g_vxFrame.programName);
-        g_vxFrame.basePath = nullptr;
-        g_vxFrame.programName = nullptr;
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        ToolRoot::TearDown();
     }
-    void writeTable(const std::string &bytes)
-    {
-        std::ofstream f(root_ / "sys" / "SysMessage.csv", std::ios::binary | std::ios::trunc);
-        f << bytes;
-    }
-    void clearTrace()
-    {
-        std::error_code ec;
-        fs::remove(root_ / "trace" / "trace.log", ec);
-    }
-    std::string traceLog()
-    {
-        std::ifstream f(root_ / "trace" / "trace.log", std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
+    void writeTable(const std::string &bytes) { writeFile(root / "sys" / "SysMessage.csv", bytes); }
+    std::string traceLog() const { return readFile(ToolRoot::traceLog()); }
     // Prints one message and returns what reached standard output.
     std::string print(const char *id, int *rc, const char *value = nullptr)
     {
@@ -81,8 +34,6 @@ protected:
         *rc = value == nullptr ? vxg_outSysMessage(id) : vxg_outSysMessage(id, value);
         return testing::internal::GetCapturedStdout();
     }
-    fs::path root_;
-    std::string winRoot_;
 };
 
 // The literal rule: kind after kind, replace the first occurrence and search again from
@@ -248,14 +199,14 @@ TEST_F(SysMsgTest, MissingTableFailsToOpenWithItsFullPath)
     EXPECT_EQ(vxg_startSysMessage(), VX_RC_FILEOPEN);
     EXPECT_EQ(g_vxFrame.sysMessages, nullptr);
     std::string log = traceLog();
-    EXPECT_NE(log.find("vxl_opnMsgList " + winRoot_ + "\\sys\\SysMessage.csv"),
+    EXPECT_NE(log.find("vxl_opnMsgList " + winRoot() + "\\sys\\SysMessage.csv"),
               std::string::npos);
     EXPECT_NE(log.find("vxg_startSysMessage ファイルオープンにエラー"), std::string::npos);
 
     FILE *fp = reinterpret_cast<FILE *>(1);
     EXPECT_EQ(vxl_opnMsgList("OutLogMessage.csv", &fp), VX_RC_FILEOPEN);
     EXPECT_EQ(fp, nullptr);
-    std::ofstream(root_ / "sys" / "OutLogMessage.csv", std::ios::binary) << "VxAudit,0,1,t,x\n";
+    std::ofstream(root / "sys" / "OutLogMessage.csv", std::ios::binary) << "VxAudit,0,1,t,x\n";
     ASSERT_EQ(vxl_opnMsgList("OutLogMessage.csv", &fp), VX_RC_OK);
     ASSERT_NE(fp, nullptr);
     char line[64] = {0};

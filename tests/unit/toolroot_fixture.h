@@ -1,13 +1,19 @@
-// A fresh tool root in a temporary folder for the library's unit tests, with the frame
-// state started from a program path inside it. Paths handed to the library are in Windows
-// form; the posix backend maps them back.
+// Fresh tool roots for the library's unit tests: ToolRoot in a temporary folder of the
+// native file system, HostRoot in the test host's own folder (where the registry and the
+// other host fakes live too). Paths handed to the library are in Windows form; the posix
+// backend maps them back.
 #ifndef VX_TESTS_TOOLROOT_FIXTURE_H
 #define VX_TESTS_TOOLROOT_FIXTURE_H
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <random>
 #include <regex>
@@ -15,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "testhost.h"
 #include "vx/trace.h"
 
 namespace vxtest {
@@ -46,14 +53,20 @@ inline std::string readFile(const fs::path &p)
     return ss.str();
 }
 
-// Trace log lines with CR LF read as LF and the time stamp masked as "[TS]".
-inline std::vector<std::string> traceLines(const fs::path &traceLog)
+// CR LF read as LF: the win32 backend and the console write text mode.
+inline std::string lfText(const std::string &text)
 {
-    std::string text = readFile(traceLog);
     std::string lf;
     for (size_t i = 0; i < text.size(); ++i)
         if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
             lf += text[i];
+    return lf;
+}
+
+// Trace log lines with CR LF read as LF and the time stamp masked as "[TS]".
+inline std::vector<std::string> traceLines(const fs::path &traceLog)
+{
+    std::string lf = lfText(readFile(traceLog));
     static const std::regex stamp(R"(^\[\d\d/\d\d/\d{4}_\d\d:\d\d:\d\d\])");
     std::vector<std::string> lines;
     std::string line;
@@ -63,11 +76,24 @@ inline std::vector<std::string> traceLines(const fs::path &traceLog)
     return lines;
 }
 
-// A temporary folder with a tool root "root" inside (bin, sys, def, trace), removed at the end.
+// A new allocation holding text, as the frame state keeps its texts.
+inline char *dupText(const std::string &text)
+{
+    char *p = (char *)malloc(text.size() + 1);
+    if (p != nullptr)
+        memcpy(p, text.c_str(), text.size() + 1);
+    return p;
+}
+
+// A temporary folder with a tool root "root" inside, removed at the end. The root gets the
+// folders the fixture is made with (by default bin, sys, def and trace).
 class ToolRoot : public ::testing::Test {
 protected:
     fs::path dir;  // the temporary folder
     fs::path root; // dir/root
+
+    ToolRoot() : folders_{"bin", "sys", "def", "trace"} {}
+    explicit ToolRoot(std::initializer_list<const char *> folders) : folders_(folders) {}
 
     void SetUp() override
     {
@@ -80,7 +106,8 @@ protected:
                 break;
         }
         root = dir / "root";
-        for (const char *sub : {"bin", "sys", "def", "trace"})
+        fs::create_directories(root);
+        for (const char *sub : folders_)
             fs::create_directories(root / sub);
         savedCwd = fs::current_path();
     }
@@ -103,8 +130,30 @@ protected:
         ASSERT_EQ(winPath(root), g_vxFrame.basePath);
     }
 
+    // Names the tool root base (Windows form) and the program in the frame state without
+    // starting the trace; TearDown releases them.
+    void setFrame(const std::string &base, const char *program)
+    {
+        free(g_vxFrame.basePath);
+        free(g_vxFrame.programName);
+        g_vxFrame.basePath = dupText(base);
+        g_vxFrame.programName = dupText(program);
+    }
+    void setProgram(const char *program)
+    {
+        free(g_vxFrame.programName);
+        g_vxFrame.programName = dupText(program);
+    }
+
+    std::string winRoot() const { return winPath(root); }
+
     fs::path traceLog() const { return root / "trace" / "trace.log"; }
     std::vector<std::string> trace() const { return traceLines(traceLog()); }
+    void clearTrace() const
+    {
+        std::error_code ec;
+        fs::remove(traceLog(), ec);
+    }
 
     // The trace records after the three start records.
     std::vector<std::string> traceAfterStart() const
@@ -116,7 +165,70 @@ protected:
     }
 
 private:
+    std::vector<const char *> folders_;
     fs::path savedCwd;
+};
+
+// A tool root "root" in the test host's folder with the given folders, tracing started for
+// the program root\bin\<program>.exe. quickSleep makes the library's pauses short.
+class HostRoot : public ::testing::Test {
+protected:
+    HostRoot(const char *program, std::initializer_list<const char *> folders, bool quickSleep)
+        : program_(program), folders_(folders), quickSleep_(quickSleep)
+    {
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(host_.ok());
+        root_ = host_.path("root");
+        for (const char *sub : folders_)
+            ASSERT_TRUE(host_.makeDir(root_ + "\\" + sub));
+        if (quickSleep_)
+            host_.setEnv("VXAUDIT_SLEEP_SCALE", "100");
+        ASSERT_EQ(0, vxg_TraceMemAllc((root_ + "\\bin\\" + program_ + ".exe").c_str()));
+    }
+    void TearDown() override { vxg_TraceMemFree(); }
+
+    // "function message" of every record written so far, time stamp and program name cut.
+    std::vector<std::string> records() const
+    {
+        std::string log;
+        std::vector<std::string> out;
+        if (!host_.readFile(root_ + "\\trace\\trace.log", &log))
+            return out;
+        const std::string tag = "] " + program_ + ":";
+        size_t p = 0;
+        while (p < log.size()) {
+            size_t nl = log.find('\n', p);
+            std::string line = log.substr(p, nl == std::string::npos ? std::string::npos : nl - p);
+            p = nl == std::string::npos ? log.size() : nl + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            size_t at = line.find(tag);
+            out.push_back(at == std::string::npos ? line : line.substr(at + tag.size()));
+        }
+        return out;
+    }
+    // Records written after the first n.
+    std::vector<std::string> recordsSince(size_t n) const
+    {
+        std::vector<std::string> all = records();
+        return std::vector<std::string>(all.begin() + (long)std::min(n, all.size()), all.end());
+    }
+    size_t recordCount() const { return records().size(); }
+    static bool has(const std::vector<std::string> &recs, const std::string &rec)
+    {
+        return std::find(recs.begin(), recs.end(), rec) != recs.end();
+    }
+
+    TestHost host_;
+    std::string root_;
+
+private:
+    std::string program_;
+    std::vector<const char *> folders_;
+    bool quickSleep_;
 };
 
 } // namespace vxtest

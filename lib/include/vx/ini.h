@@ -32,6 +32,33 @@ int vxl_getIniPrm(const char *key, const char *section, char *out);
  * (RunMode untouched). */
 int vxg_getZEKTFlg(VxInstallInfo *info);
 
+/* A count: decimal digits only, empty = 0, at most 2147483647 (never wrapped). 0 with
+ * *count set; -9995 otherwise (*count untouched). Traces nothing. */
+int vxl_parseCount(const char *text, int32_t *count);
+
+/* vxl_parseCount on a value of an INI file; a value that is no count is traced under
+ * funcName with formatError, whose one %s is the value. 0; -9995. */
+int vxl_chkIniCount(const char *value, int32_t *count, const char *funcName,
+                    const char *formatError);
+
+/* The count in key of section of the INI file path, read with vxg_readIniString and checked
+ * with vxl_chkIniCount; readError is traced under funcName when the key cannot be read.
+ * 0; -9995. */
+int vxl_readIniCount(const char *path, const char *section, const char *key, int32_t *count,
+                     const char *funcName, const char *readError, const char *formatError);
+
+/* The name of the i-th (from 1) sub-command ([CmdList] subCMD<i>) of the INI file path into
+ * name (VX_INI_BUF_SIZE bytes); readError is traced under funcName when it cannot be read.
+ * 0; -9995. */
+int vxl_readSubCmdName(const char *path, int32_t i, char *name, const char *funcName,
+                       const char *readError);
+
+/* The i-th (from 1) use file of program in the INI file path: [program] useFile<i> names a
+ * section whose FilePath goes to folder and FileName to name (VX_INI_BUF_SIZE bytes each).
+ * The value that cannot be read is traced under funcName. 0; -9995. */
+int vxl_readUseFile(const char *path, const char *program, int32_t i, char *folder, char *name,
+                    const char *funcName);
+
 /* [programName] FileNumber: digits only, empty = 0, at most 2147483647. 0; -9995. */
 int vxg_getFileNum(int32_t *count);
 

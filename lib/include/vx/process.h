@@ -34,6 +34,17 @@ int vxg_getFileType(const char *path);
  * stops as soon as the path is no regular file. Reports nothing: callers look afterwards. */
 void vxg_delFileRetry(const char *path);
 
+/* basePath\trace\<name><suffix> into a new allocation the caller frees; NULL when the frame
+ * has no tool root, name is NULL or memory is short. */
+char *vxl_makTraceFilePath(const char *name, const char *suffix);
+
+/* Clears what a former run left at path before the file is made anew: a regular file there is
+ * traced with leftover, removed by vxg_delFileRetry, then traced with stuck when it stays or
+ * with cleared when it is gone; all under funcName, the %s of leftover and stuck being the
+ * path. 1 no regular file is left at path; 0 it stays. */
+int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover,
+                    const char *stuck, const char *cleared);
+
 /* Runs the command line through the command interpreter and waits. The command's exit code;
  * -1 when the interpreter cannot run it. */
 int vxg_runSysCom(const char *cmdline);

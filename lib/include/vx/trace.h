@@ -22,6 +22,13 @@ enum { VX_TRACE_MSG_SIZE = 4096 };
  * -9998 the trace log cannot be opened; -9991 a piece could not be written. */
 int vxg_outTraceLog(const char *message, const char *funcName);
 
+/* Room of a time stamp of vxl_fmtTimeStamp, terminator included. */
+enum { VX_STAMP_SIZE = 96 };
+
+/* The local time now as "MM/DD/YYYY_hh:mm:ss", the stamp of trace and output log records,
+ * into out (VX_STAMP_SIZE bytes). */
+void vxl_fmtTimeStamp(char *out);
+
 /* Formats the message (format is always the caller's own literal) into VX_TRACE_MSG_SIZE
  * bytes, cutting a longer one at 4095 bytes, and writes it with vxg_outTraceLog. */
 int vxg_outTraceLogEx(const char *funcName, const char *format, ...)
