@@ -102,7 +102,7 @@ int printOptLines(const char *ini, int mode)
     char name[VX_INI_BUF_SIZE];
     int32_t count = 0;
     if (vxl_readIniCount(ini, "CmdList", "CmdNumber", &count, fn, "サブコマンド数取得エラー",
-                         "サブコマンド数フォーマットエラー[%s]") != VX_RC_OK)
+                         "サブコマンド数フォーマットエラー") != VX_RC_OK)
         return VX_RC_FORMAT;
     for (int32_t i = 1; i <= count; ++i) {
         if (vxl_readSubCmdName(ini, i, name, fn, "サブコマンド名取得エラー") != VX_RC_OK)

@@ -142,7 +142,7 @@ int vxl_chkIniCount(const char *value, int32_t *count, const char *funcName,
                     const char *formatError)
 {
     if (vxl_parseCount(value, count) != VX_RC_OK) {
-        vxg_outTraceLogEx(funcName, formatError, value);
+        vxg_outTraceLogEx(funcName, "%s[%s]", formatError, value);
         return VX_RC_FORMAT;
     }
     return VX_RC_OK;
@@ -235,13 +235,13 @@ int vxg_getZEKTFlg(VxInstallInfo *info)
 int vxg_getFileNum(int32_t *count)
 {
     return readCount("FileNumber", orEmpty(g_vxFrame.programName), count, "vxg_getFileNum",
-                     "外部ファイル数取得エラー", "外部ファイル数フォーマットエラー[%s]");
+                     "外部ファイル数取得エラー", "外部ファイル数フォーマットエラー");
 }
 
 int vxg_getCommandNum(int32_t *count)
 {
     return readCount("CmdNumber", "CmdList", count, "vxg_getCommandNum", "コマンド数取得エラー",
-                     "コマンド数フォーマットエラー[%s]");
+                     "コマンド数フォーマットエラー");
 }
 
 int vxg_getComOptName(char *opt, char *name, int32_t i)
@@ -278,7 +278,7 @@ int vxg_getOptChkStringEx(char *out, int32_t defaultOnly)
     char value[VX_INI_BUF_SIZE];
     int32_t count = 0;
     int rc = vxl_readIniCount(path, "CmdList", "CmdNumber", &count, kFunc, "サブコマンド数取得エラー",
-                              "サブコマンド数フォーマットエラー[%s]");
+                              "サブコマンド数フォーマットエラー");
     size_t outLen = 0;
     for (int32_t i = 1; rc == VX_RC_OK && i <= count; ++i) {
         char name[VX_INI_BUF_SIZE];

@@ -26,8 +26,8 @@ int vxg_rocCommand(void)
         return VX_RC_MEMORY;
     }
 
-    if (!vxl_clrLeftFile(path, fn, "コマンドロックフラグファイル残存[%s]",
-                         "■二重起動 又は ファイルロック■[%s]", "コマンドロックフラグファイル消去成功")) {
+    if (!vxl_clrLeftFile(path, fn, "コマンドロックフラグファイル残存",
+                         "■二重起動 又は ファイルロック■", "コマンドロックフラグファイル消去成功")) {
         free(path);
         return VX_RC_LOCKED;
     }

@@ -53,10 +53,10 @@ int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover
 {
     if (vxg_getFileType(path) != VX_RC_ISFILE)
         return 1;
-    vxg_outTraceLogEx(funcName, leftover, path);
+    vxg_outTraceLogEx(funcName, "%s[%s]", leftover, path);
     vxg_delFileRetry(path);
     if (vxg_getFileType(path) == VX_RC_ISFILE) {
-        vxg_outTraceLogEx(funcName, stuck, path);
+        vxg_outTraceLogEx(funcName, "%s[%s]", stuck, path);
         return 0;
     }
     vxg_outTraceLog(cleared, funcName);
@@ -140,8 +140,8 @@ int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, i
         return VX_RC_MEMORY;
     }
 
-    if (!vxl_clrLeftFile(path, fn, "テンポラリファイル残存[%s]",
-                         "■二重起動 又は テンポラリファイルロック エラー■[%s]",
+    if (!vxl_clrLeftFile(path, fn, "テンポラリファイル残存",
+                         "■二重起動 又は テンポラリファイルロック エラー■",
                          "テンポラリファイル消去成功")) {
         free(path);
         return VX_RC_REMOVE;

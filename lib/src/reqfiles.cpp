@@ -72,7 +72,7 @@ int checkSubCommands(const char *ini, char *list)
     char value[VX_INI_BUF_SIZE];
     int32_t count = 0;
     if (vxl_readIniCount(ini, "CmdList", "CmdNumber", &count, kIniFunc, "サブコマンド数取得エラー",
-                         "サブコマンド数フォーマットエラー[%s]") != VX_RC_OK)
+                         "サブコマンド数フォーマットエラー") != VX_RC_OK)
         return VX_RC_FORMAT;
     for (int32_t i = 1; i <= count; ++i) {
         if (vxl_readSubCmdName(ini, i, value, kIniFunc, "サブコマンド名取得エラー") != VX_RC_OK)
@@ -97,7 +97,7 @@ int checkUseFiles(const char *ini, const char *program, char *list)
     char folder[VX_INI_BUF_SIZE];
     int32_t count = 0;
     if (vxl_readIniCount(ini, program, "FileNumber", &count, kIniFunc, "外部ファイル数取得エラー",
-                         "外部ファイル数フォーマットエラー[%s]") != VX_RC_OK)
+                         "外部ファイル数フォーマットエラー") != VX_RC_OK)
         return VX_RC_FORMAT;
     for (int32_t i = 1; i <= count; ++i) {
         if (vxl_readUseFile(ini, program, i, folder, value, kIniFunc) != VX_RC_OK)

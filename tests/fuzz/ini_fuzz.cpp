@@ -10,42 +10,15 @@
 #include <string>
 
 #include "vx/ini.h"
+#include "fuzz_root.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
-std::string winPath(const fs::path &p)
-{
-    std::string s = p.string();
-    for (char &c : s)
-        if (c == '/')
-            c = '\\';
-    return s;
-}
-
-// A tool root of this process: root/sys/vxaudit_WIN.ini receives each input. No trace
-// folder, so the lookups' records are dropped instead of filling the disk.
-struct Root {
-    fs::path root;
-    std::string base;
-    std::string ini;
-    Root()
-    {
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("vx_ini_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(root / "sys");
-        base = winPath(root);
-        ini = winPath(root / "sys" / "vxaudit_WIN.ini");
-        g_vxFrame.basePath = &base[0];
-        g_vxFrame.programName = nullptr;
-    }
-    ~Root()
-    {
-        g_vxFrame.basePath = nullptr;
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+// The suite INI of the fuzzing tool root receives each input.
+struct Root : FuzzRoot {
+    std::string ini = winPath(root / "sys" / "vxaudit_WIN.ini");
+    Root() : FuzzRoot("vx_ini_fuzz") {}
 };
 
 std::string takeLine(const uint8_t *&data, size_t &size, const char *fallback)

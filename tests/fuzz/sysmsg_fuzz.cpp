@@ -11,57 +11,17 @@
 #include <string>
 
 #include "vx/sysmsg.h"
+#include "escape_reference.h"
+#include "fuzz_root.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 
-std::string winPath(const fs::path &p)
-{
-    std::string s = p.string();
-    for (char &c : s)
-        if (c == '/')
-            c = '\\';
-    return s;
-}
-
-// A tool root of this process: root/sys/SysMessage.csv receives each input. No trace
-// folder, so the loader's records are dropped instead of filling the disk.
-struct Root {
-    fs::path root;
-    std::string base;
-    Root()
-    {
-        std::random_device rd;
-        root = fs::temp_directory_path() /
-               ("vx_sysmsg_fuzz_" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(root / "sys");
-        base = winPath(root);
-        g_vxFrame.basePath = &base[0];
-        g_vxFrame.programName = nullptr;
-    }
-    ~Root()
-    {
-        vxg_endSysMessage();
-        g_vxFrame.basePath = nullptr;
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
+// SysMessage.csv of the fuzzing tool root receives each input.
+struct Root : FuzzRoot {
+    Root() : FuzzRoot("vx_sysmsg_fuzz") {}
+    ~Root() { vxg_endSysMessage(); }
 };
-
-// The conversion by its literal rule, for short texts only (it is quadratic).
-std::string referenceConvert(std::string s)
-{
-    static const char kinds[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                                    {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'\\', '\\'},
-                                    {'\'', '\''}, {'"', '"'}};
-    for (const auto &k : kinds) {
-        const std::string seq{'\\', k[0]};
-        for (size_t pos; (pos = s.find(seq)) != std::string::npos;)
-            s.replace(pos, 2, 1, k[1]);
-    }
-    return s;
-}
 
 void checkConversion(const char *text)
 {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "vx/sysmsg.h"
+#include "escape_reference.h"
 
 using namespace vxtest;
 
@@ -35,21 +36,6 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 };
-
-// The literal rule: kind after kind, replace the first occurrence and search again from
-// the start. The library must give the same bytes.
-std::string referenceConvert(std::string s)
-{
-    static const char kinds[][2] = {{'a', '\a'}, {'b', '\b'}, {'f', '\f'}, {'n', '\n'},
-                                    {'r', '\r'}, {'t', '\t'}, {'v', '\v'}, {'\\', '\\'},
-                                    {'\'', '\''}, {'"', '"'}};
-    for (const auto &k : kinds) {
-        const std::string seq{'\\', k[0]};
-        for (size_t pos; (pos = s.find(seq)) != std::string::npos;)
-            s.replace(pos, 2, 1, k[1]);
-    }
-    return s;
-}
 
 std::string convert(const std::string &in)
 {

@@ -37,7 +37,7 @@ int vxg_getZEKTFlg(VxInstallInfo *info);
 int vxl_parseCount(const char *text, int32_t *count);
 
 /* vxl_parseCount on a value of an INI file; a value that is no count is traced under
- * funcName with formatError, whose one %s is the value. 0; -9995. */
+ * funcName as formatError followed by the value in brackets. 0; -9995. */
 int vxl_chkIniCount(const char *value, int32_t *count, const char *funcName,
                     const char *formatError);
 

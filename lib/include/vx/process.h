@@ -40,8 +40,8 @@ char *vxl_makTraceFilePath(const char *name, const char *suffix);
 
 /* Clears what a former run left at path before the file is made anew: a regular file there is
  * traced with leftover, removed by vxg_delFileRetry, then traced with stuck when it stays or
- * with cleared when it is gone; all under funcName, the %s of leftover and stuck being the
- * path. 1 no regular file is left at path; 0 it stays. */
+ * with cleared when it is gone; all under funcName, leftover and stuck followed by the path
+ * in brackets. 1 no regular file is left at path; 0 it stays. */
 int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover,
                     const char *stuck, const char *cleared);
 
