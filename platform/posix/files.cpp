@@ -21,6 +21,7 @@
 using vxposix::currentHost;
 using vxposix::fileError;
 using vxposix::holdShared;
+using vxposix::mapFilePath;
 using vxposix::mapPath;
 
 namespace {
@@ -82,18 +83,13 @@ int vxp_fileKind(const char *path)
 
 FILE *vxp_fopen(const char *path, const char *mode, long *err)
 {
-    std::string p;
-    long e = 0;
     if (!mode || !strchr("rwa", mode[0])) {
         setErr(err, VXP_ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (!mapPath(path, &p, &e)) {
+    std::string p;
+    if (long e = mapFilePath(path, &p)) {
         setErr(err, e);
-        return nullptr;
-    }
-    if (p.empty()) {
-        setErr(err, VXP_ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
     bool plus = strchr(mode, '+') != nullptr;
@@ -133,14 +129,13 @@ FILE *vxp_fopen(const char *path, const char *mode, long *err)
 FILE *vxp_fcreateNew(const char *path, long *err)
 {
     std::string p;
-    long e = 0;
-    if (!mapPath(path, &p, &e)) {
+    if (long e = mapFilePath(path, &p)) {
         setErr(err, e);
         return nullptr;
     }
-    int fd = p.empty() ? (errno = ENOENT, -1) : open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        setErr(err, p.empty() ? static_cast<long>(VXP_ERROR_PATH_NOT_FOUND) : fileError(errno, p));
+        setErr(err, fileError(errno, p));
         return nullptr;
     }
     holdShared(fd);
@@ -158,12 +153,11 @@ FILE *vxp_fcreateNew(const char *path, long *err)
 long vxp_remove(const char *path)
 {
     std::string p;
-    long e = 0;
-    if (!mapPath(path, &p, &e))
+    if (long e = mapFilePath(path, &p))
         return e;
     struct stat st;
-    if (p.empty() || lstat(p.c_str(), &st) != 0)
-        return p.empty() ? static_cast<long>(VXP_ERROR_PATH_NOT_FOUND) : fileError(errno, p);
+    if (lstat(p.c_str(), &st) != 0)
+        return fileError(errno, p);
     if (S_ISDIR(st.st_mode) || readOnly(st))
         return VXP_ERROR_ACCESS_DENIED;
     int fd = open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
@@ -180,12 +174,11 @@ long vxp_remove(const char *path)
 long vxp_rename(const char *from, const char *to)
 {
     std::string f, t;
-    long e = 0;
-    if (!mapPath(from, &f, &e) || !mapPath(to, &t, &e))
+    if (long e = mapFilePath(from, &f))
+        return e;
+    if (long e = mapFilePath(to, &t))
         return e;
     struct stat st;
-    if (f.empty() || t.empty())
-        return VXP_ERROR_PATH_NOT_FOUND;
     if (lstat(f.c_str(), &st) != 0)
         return fileError(errno, f);
     int fd = -1;
@@ -217,12 +210,11 @@ long vxp_rename(const char *from, const char *to)
 long vxp_fileStat(const char *path, int64_t *size, int64_t *mtime)
 {
     std::string p;
-    long e = 0;
-    if (!mapPath(path, &p, &e))
+    if (long e = mapFilePath(path, &p))
         return e;
     struct stat st;
-    if (p.empty() || stat(p.c_str(), &st) != 0)
-        return p.empty() ? static_cast<long>(VXP_ERROR_PATH_NOT_FOUND) : fileError(errno, p);
+    if (stat(p.c_str(), &st) != 0)
+        return fileError(errno, p);
     if (size)
         *size = S_ISDIR(st.st_mode) ? 0 : static_cast<int64_t>(st.st_size);
     if (mtime)
@@ -240,11 +232,8 @@ long vxp_lockCreate(const char *path, VxpLock *lock)
         return VXP_ERROR_INVALID_PARAMETER;
     *lock = nullptr;
     std::string p;
-    long e = 0;
-    if (!mapPath(path, &p, &e))
+    if (long e = mapFilePath(path, &p))
         return e;
-    if (p.empty())
-        return VXP_ERROR_PATH_NOT_FOUND;
     int fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return fileError(errno, p);
@@ -274,11 +263,8 @@ long vxp_createOutFile(const char *path, VxpFile *file)
         return VXP_ERROR_INVALID_PARAMETER;
     *file = nullptr;
     std::string p;
-    long e = 0;
-    if (!mapPath(path, &p, &e))
+    if (long e = mapFilePath(path, &p))
         return e;
-    if (p.empty())
-        return VXP_ERROR_PATH_NOT_FOUND;
     struct stat st;
     if (stat(p.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || readOnly(st)))
         return VXP_ERROR_ACCESS_DENIED;

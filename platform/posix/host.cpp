@@ -617,6 +617,14 @@ bool mapPath(const char *winPath, std::string *out, long *err)
     return true;
 }
 
+long mapFilePath(const char *winPath, std::string *out)
+{
+    long e = 0;
+    if (!mapPath(winPath, out, &e))
+        return e;
+    return out->empty() ? static_cast<long>(VXP_ERROR_PATH_NOT_FOUND) : 0;
+}
+
 long fileError(int e, const std::string &mapped)
 {
     switch (e) {

@@ -62,6 +62,10 @@ std::shared_ptr<const Host> currentHost();
  * host is set. */
 bool mapPath(const char *winPath, std::string *out, long *err);
 
+/* mapPath for a file operation: 0, or the Windows error number of a path that cannot be
+ * mapped or maps to nothing (3). */
+long mapFilePath(const char *winPath, std::string *out);
+
 /* Windows error number for an errno of a file operation on the mapped path (ENOENT becomes 3
  * when the folder of the path is missing). */
 long fileError(int e, const std::string &mapped);
