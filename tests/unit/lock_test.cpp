@@ -119,6 +119,21 @@ TEST_F(LockTest, ReadOnlyLeftoverIsRefusedLikeAHeldLock)
     host_.setReadOnly(lockPath_, false);
 }
 
+// A release whose removal fails leaves the file and a record; the lock counts as released.
+TEST_F(LockTest, FailedReleaseIsTracedAndLeavesTheFile)
+{
+    ASSERT_EQ(VX_RC_OK, vxg_rocCommand());
+    if (!host_.setReadOnly(lockPath_, true))
+        GTEST_SKIP() << "read-only files not available";
+    size_t before = recordCount();
+    vxg_unrCommand();
+    EXPECT_EQ(nullptr, g_vxFrame.commandLock);
+    EXPECT_EQ(VX_RC_ISFILE, vxg_getFileType(lockPath_.c_str()));
+    EXPECT_EQ(std::vector<std::string>{"vxg_unrCommand ■二重起動 又は ファイルロック■[" + lockPath_ + "]"},
+              recordsSince(before));
+    host_.setReadOnly(lockPath_, false);
+}
+
 TEST(AdminTest, FollowsThePlatformAnswer)
 {
     TestHost host;

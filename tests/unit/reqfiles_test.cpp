@@ -75,6 +75,15 @@ TEST_F(ReqFilesTest, FoldersThenSysFilesEachStageAlone)
         memset(list, 'X', sizeof list);
         EXPECT_EQ(vxg_chkVxFileExist(list), c.expect.rc);
         EXPECT_STREQ(list, c.expect.list);
+        // Where a trace folder exists the records show what was looked at.
+        if (fs::is_directory(root / "trace")) {
+            std::string log = traceLog();
+            EXPECT_NE(log.find("vxg_chkVxFileExist システムファイルなし"), std::string::npos);
+            bool folderStage = strchr(c.expect.list, '.') == nullptr;
+            EXPECT_EQ(log.find("\\sys\\SysMessage.csv]") == std::string::npos, folderStage)
+                << "the files in sys are looked at only when every folder is there";
+            EXPECT_EQ(log.find("vxg_chkINIFileExist"), std::string::npos);
+        }
     }
 }
 
@@ -124,6 +133,8 @@ TEST_F(ReqFilesTest, DriverChecksEverySubCommandProgram)
         if (rc != VX_RC_FORMAT) {
             EXPECT_STREQ(list, c.expect.list);
         }
+        EXPECT_EQ(traceLog().find("vxg_chkINIFileExist 外部ファイルなし") != std::string::npos,
+                  rc == VX_RC_MISSING);
     }
 }
 
@@ -200,6 +211,8 @@ TEST_F(ReqFilesTest, CheckProgramChecksItsUseFiles)
         if (rc != VX_RC_FORMAT) {
             EXPECT_STREQ(list, c.expect.list);
         }
+        EXPECT_EQ(traceLog().find("vxg_chkINIFileExist 外部ファイルなし") != std::string::npos,
+                  rc == VX_RC_MISSING);
     }
 }
 

@@ -239,6 +239,11 @@ TEST_F(SysMsgTest, PrintsTextsAsTheyStandAfterConversion)
     print("00007", &rc);
     std::string log = traceLog();
     EXPECT_NE(log.find("vxg_outSysMessage tab\\there"), std::string::npos);
+    // Each print traces the ID first, then the text, both under the print's own name.
+    EXPECT_TRUE(std::regex_search(
+        lfText(log), std::regex(R"(\] vxaudit:vxg_outSysMessage 00007\n\[[^\]]*\] )"
+                                R"(vxaudit:vxg_outSysMessage tab\\there\n)")))
+        << log;
     EXPECT_NE(log.find("vxg_outSysMessage tab\there"), std::string::npos);
     EXPECT_NE(log.find("vxg_outSysMessage [メッセージIDなしエラー][99999]"), std::string::npos);
 }

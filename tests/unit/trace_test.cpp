@@ -155,6 +155,8 @@ protected:
         writeFile(root / "bin" / "vxtest.exe", "");
         writeFile(root / "bin" / "vxother.exe", "");
         fs::create_directories(dir / "elsewhere" / "trace");
+        // Folders that carry the program's file name are no program.
+        fs::create_directories(dir / "decoy" / "vxother.exe");
     }
     void TearDown() override
     {
@@ -185,6 +187,8 @@ TEST_F(TraceRoot, RootIsTheParentOfTheProgramFolder)
          winPath(dir / "nothing") + ";;" + bin + ";" + winPath(dir), winPath(root), "vxother"},
         {"found in no folder", "elsewhere", "vxother", true, winPath(dir / "nothing"), ".", "vxother"},
         {"empty PATH", "elsewhere", "vxother", true, "", ".", "vxother"},
+        {"folders named like the program are passed over", "decoy", "vxother", true,
+         winPath(dir / "decoy") + ";" + bin, winPath(root), "vxother"},
         {"upper case keeps its case", "", bin + "\\VXTEST.EXE", true, "", winPath(root), "VXTEST"},
     };
     for (const RootCase &c : cases) {

@@ -117,6 +117,12 @@ def fake_cases():
          "ifOperStatus.3 : INTEGER : 7\n",
          [req(0, OPER), req(1, OPER + ".1"), req(2, OPER + ".1"), req(3, OPER + ".2"),
           req(4, OPER + ".2"), req(5, OPER + ".3")], None),
+        # A later step that stays silent past its retries ends the walk after its values.
+        ("retries of a later step run out", [walk3[0], "silent", "silent", walk3[1]],
+         base + ["-r", "1", "-t", "1"],
+         "ifOperStatus.1 : INTEGER : 1\nWARNING: Retry start. [ifOperStatus.1]\n"
+         "ERROR: Request timed out.\n",
+         [req(0, OPER), req(1, OPER + ".1"), req(2, OPER + ".1")], (1.8, 5)),
         ("stray replies are ignored", [
             "stray-id %s.9 integer 9" % OPER, "stray-addr %s.8 integer 8" % OPER,
             "stray-type %s.7 integer 7" % OPER, "garbage 30 03 02 01", "garbage ff",
