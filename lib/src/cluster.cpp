@@ -1,0 +1,334 @@
+// Cluster paths and the resource distribution component's service state, settings file and
+// node listing.
+#include "vx/cluster.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "vx/install.h"
+#include "vx/process.h"
+#include "vx/strings.h"
+#include "vx/trace.h"
+
+namespace {
+
+const char kClusterKey[] = "SOFTWARE\\Tavrino\\Ostrelin\\CurrentVersion\\Cluster";
+const char kQ7Key[] = "SOFTWARE\\Tavrino\\Ostrelin\\CurrentVersion\\VxQelnsv";
+
+// The display name of the resource distribution service in the list of started services.
+const char kVelkService[] = "Quintarvelle VxVelk";
+
+const char kStandbyText[] = "ファイルなし(クラスタ環境待機系と見なす)[%s]";
+
+// The texts one registry path reader traces.
+struct PathReader {
+    const char *func;
+    const char *key;
+    const char *value;
+    const char *openFailed;
+    const char *readFailed;
+    const char *found;  // followed by the path in brackets
+};
+
+int readRegPath(const PathReader &r, char *out)
+{
+    out[0] = '\0';
+    VxpRegKey key = nullptr;
+    if (vxp_regOpen(r.key, &key) != 0) {
+        vxg_outTraceLog(r.openFailed, r.func);
+        return VX_RC_OK;
+    }
+    static char buf[VX_CLUSTER_PATH_SIZE];
+    if (vxg_readRegString(key, r.value, buf, sizeof buf) != 0) {
+        vxg_outTraceLog(r.readFailed, r.func);
+    } else {
+        memcpy(out, buf, strlen(buf) + 1);
+        vxg_outTraceLogEx(r.func, "%s[%s]", r.found, out);
+    }
+    if (vxp_regClose(key) != 0) {
+        vxg_outTraceLog("レジストリのクローズエラー", r.func);
+        return VX_RC_NG;
+    }
+    return VX_RC_OK;
+}
+
+// A program path taken from the environment goes into a command line in double quotes; a
+// quote inside it would end the program word early and let the rest name another program.
+// No Windows file name holds one, so such a path names no program.
+bool quotable(const std::string &program)
+{
+    return program.find('"') == std::string::npos;
+}
+
+// Reads the next line of stream into a new allocation of the size vxg_getLineSize gives.
+// 1 read (*line set, the caller frees it); 0 end of the stream; -1 no memory (traced).
+int nextLine(FILE *stream, char **line, const char *funcName)
+{
+    *line = nullptr;
+    int size = vxg_getLineSize(stream);
+    if (size < 0)
+        return 0;
+    char *buf = (char *)malloc((size_t)size);
+    if (buf == nullptr) {
+        vxg_outTraceLog("メモリーの確保エラー", funcName);
+        return -1;
+    }
+    if (fgets(buf, size, stream) == nullptr) {
+        free(buf);
+        return 0;
+    }
+    *line = buf;
+    return 1;
+}
+
+char *trim(char *text)
+{
+    return vxg_delRightSpace(vxg_delLeftSpace(text));
+}
+
+// Copies word into a field of N bytes; false when it does not fit with its terminator.
+template <size_t N>
+bool setField(char (&field)[N], const char *word)
+{
+    size_t len = strlen(word);
+    if (len >= N)
+        return false;
+    memcpy(field, word, len + 1);
+    return true;
+}
+
+bool sameNode(const VelkNodeInfo &a, const VelkNodeInfo &b)
+{
+    return vxg_fieldEq(a.column1, b.column1) && vxg_fieldEq(a.column2, b.column2) &&
+           vxg_fieldEq(a.host, b.host) && vxg_fieldEq(a.commKind, b.commKind) &&
+           vxg_fieldEq(a.column5, b.column5) && vxg_fieldEq(a.column6, b.column6) &&
+           vxg_fieldEq(a.column7, b.column7) && vxg_fieldEq(a.column9, b.column9) &&
+           vxg_fieldEq(a.column10, b.column10) && vxg_fieldEq(a.column11, b.column11) &&
+           vxg_fieldEq(a.column12, b.column12);
+}
+
+}  // namespace
+
+int vxl_getClusterPath(char *out)
+{
+    static const PathReader r = {"vxl_getClusterPath", kClusterKey, "Cluster HV PathName",
+                                 "レジストリのオープン失敗（非クラスタ環境とする）",
+                                 "キー取得失敗（非クラスタ環境とする）", "クラスタパス取得"};
+    return readRegPath(r, out);
+}
+
+int vxg_getClusterPath_q7(char *out)
+{
+    static const PathReader r = {"vxg_getClusterPath_q7", kQ7Key, "ClusterPathNameB",
+                                 "レジストリのオープン失敗（非クラスタ環境とする）",
+                                 "キー取得失敗（非クラスタ環境とする）", "クラスタパス取得(q7)"};
+    return readRegPath(r, out);
+}
+
+int vxg_getInsPath_q7(char *out)
+{
+    static const PathReader r = {"vxg_getInsPath_q7", kQ7Key, "PathNameB",
+                                 "レジストリのオープン失敗", "キー取得失敗",
+                                 "インストールパス取得(q7)"};
+    return readRegPath(r, out);
+}
+
+int vxl_readVelkServices(FILE *stream, int32_t *running, const char *funcName)
+{
+    *running = 0;
+    for (;;) {
+        char *line = nullptr;
+        int got = nextLine(stream, &line, funcName);
+        if (got < 0)
+            return VX_RC_NG;
+        if (got == 0)
+            return VX_RC_OK;
+        trim(line);
+        bool match = line[0] != '\0' && vxg_cmpStri(line, kVelkService) == 0;
+        free(line);
+        if (match) {
+            *running = 1;
+            return VX_RC_OK;
+        }
+    }
+}
+
+int vxg_chkVxVelk(int32_t *running)
+{
+    static const char F[] = "vxg_chkVxVelk";
+    *running = 0;
+    const char *windir = vxp_getenv("Windir");
+    if (windir == nullptr) {
+        vxg_outTraceLog("環境変数Windir取得エラー", F);
+        return VX_RC_NG;
+    }
+    std::string program = std::string(windir) + "\\system32\\net.exe";
+    if (!quotable(program) || vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
+        vxg_outTraceLog("資源配付のサービス起動状態取得実行コマンドエラー", F);
+        return VX_RC_NOPROGRAM;
+    }
+    std::string command = "\"" + program + "\" start";
+
+    FILE *fp = nullptr;
+    int exitCode = 0;
+    if (vxg_opnSComTmpFileEx(F, &fp, command.c_str(), &exitCode, VX_CAPTURE_PROCESS) != 0) {
+        vxg_outTraceLog("資源配付のサービス起動状態取得実行ファイルオープンエラー", F);
+        return VX_RC_FILEOPEN;
+    }
+    int result;
+    if (exitCode != 0) {
+        vxg_outTraceLogEx(F, "資源配付のサービス起動状態取得コマンドエラー[%d]", exitCode);
+        result = VX_RC_NG;
+    } else {
+        result = vxl_readVelkServices(fp, running, F);
+    }
+    vxg_cloSComTmpFile(&fp, F);
+    return result;
+}
+
+int vxl_readVelkFileValue(FILE *stream, const char *key, char *value)
+{
+    value[0] = '\0';
+    static char line[VX_VELK_LINE_SIZE];
+    static char name[VX_VELK_LINE_SIZE];
+    static char text[VX_VELK_LINE_SIZE];
+    while (fgets(line, sizeof line, stream) != nullptr) {
+        trim(line);
+        if (line[0] == '#')
+            continue;
+        // A key up to the first '=', then a value up to the next '=' or the line's end; a line
+        // without both (also "key =" alone) gives nothing.
+        if (sscanf(line, " %4095[^\r\n=] = %4095[^\r\n=]", name, text) != 2)
+            continue;
+        trim(name);
+        trim(text);
+        if (vxg_cmpStri(name, key) == 0) {
+            memcpy(value, text, strlen(text) + 1);
+            return VX_RC_OK;
+        }
+    }
+    return VX_RC_NOKEY;
+}
+
+int vxg_chkVelkFileValue(const char *key, char *value)
+{
+    static const char F[] = "vxg_chkVelkFileValue";
+    const char *root = vxp_getenv("velkroot");
+    if (root == nullptr) {
+        vxg_outTraceLog("環境変数Velkroot取得エラー", F);
+        return VX_RC_NG;
+    }
+    std::string path = std::string(root) + "\\etc\\velk.dat";
+    FILE *fp = vxp_fopen(path.c_str(), "r", nullptr);
+    if (fp == nullptr) {
+        vxg_outTraceLogEx(F, kStandbyText, path.c_str());
+        return VX_RC_FILEOPEN;
+    }
+    int rc = vxl_readVelkFileValue(fp, key, value);
+    fclose(fp);
+    return rc;
+}
+
+int vxl_setVelkNodeInfo(const char *line, VelkNodeInfo *rec)
+{
+    memset(rec, 0, sizeof *rec);
+    std::string word(strlen(line) + 1, '\0');
+    uint32_t pos = 0;
+    bool fits = true;
+    for (int column = 1; column <= 12; ++column) {
+        vxg_getSpaceWord(&pos, line, &word[0]);
+        const char *w = word.c_str();
+        switch (column) {
+        case 1: fits = setField(rec->column1, w); break;
+        case 2: fits = setField(rec->column2, w); break;
+        case 3: fits = setField(rec->host, w); break;
+        case 4: fits = setField(rec->commKind, w); break;
+        case 5: fits = setField(rec->column5, w); break;
+        case 6: fits = setField(rec->column6, w); break;
+        case 7: fits = setField(rec->column7, w); break;
+        case 9: fits = setField(rec->column9, w); break;
+        case 10: fits = setField(rec->column10, w); break;
+        case 11: fits = setField(rec->column11, w); break;
+        case 12: fits = setField(rec->column12, w); break;
+        default: break;
+        }
+        if (!fits)
+            return VX_RC_FORMAT;
+    }
+    return VX_RC_OK;
+}
+
+int vxl_addVelkNodeInfo(RecList<VelkNodeInfo> *list, const VelkNodeInfo *rec)
+{
+    return vxg_addRecord(list, rec, "vxl_addVelkNodeInfo", "重複レコードあり", sameNode);
+}
+
+int vxl_readVelkNodeLst(FILE *stream, RecList<VelkNodeInfo> *list, const char *funcName)
+{
+    static VelkNodeInfo rec;
+    bool header = true;
+    for (;;) {
+        char *line = nullptr;
+        int got = nextLine(stream, &line, funcName);
+        if (got < 0)
+            return VX_RC_NG;
+        if (got == 0)
+            return VX_RC_OK;
+        if (header) {
+            header = false;
+            free(line);
+            continue;
+        }
+        trim(line);
+        if (line[0] == '\0') {
+            free(line);
+            continue;
+        }
+        // A cut host name could name another host to probe: the whole node is left out.
+        if (vxl_setVelkNodeInfo(line, &rec) != VX_RC_OK) {
+            vxg_outTraceLogEx(funcName, "項目長超過のため読み飛ばし[%s]", line);
+            free(line);
+            continue;
+        }
+        free(line);
+        if (vxl_addVelkNodeInfo(list, &rec) != VX_RC_OK) {
+            vxg_outTraceLog("構造体追加エラー", funcName);
+            return VX_RC_NG;
+        }
+    }
+}
+
+int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list)
+{
+    static const char F[] = "vxg_getVelkNodeLst";
+    const char *root = vxp_getenv("velkroot");
+    if (root == nullptr) {
+        vxg_outTraceLog("環境変数Velkroot取得エラー", F);
+        return VX_RC_NG;
+    }
+    std::string program = std::string(root) + "\\bin\\velklst.exe";
+    if (!quotable(program) || vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
+        vxg_outTraceLogEx(F, kStandbyText, program.c_str());
+        return VX_RC_OK;
+    }
+    std::string command = "\"" + program + "\" -a sys -k serv -l sys";
+
+    FILE *fp = nullptr;
+    int exitCode = 0;
+    if (vxg_opnSComTmpFileEx(F, &fp, command.c_str(), &exitCode, VX_CAPTURE_PROCESS) != 0) {
+        vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", F);
+        return VX_RC_FILEOPEN;
+    }
+    int result;
+    if (exitCode != 0) {
+        vxg_outTraceLogEx(F, "資源配付のサービス起動状態取得コマンドエラー[%d]", exitCode);
+        result = VX_RC_NG;
+    } else {
+        result = vxl_readVelkNodeLst(fp, list, F);
+    }
+    vxg_cloSComTmpFile(&fp, F);
+    return result;
+}

@@ -1,0 +1,76 @@
+// netsh: a stand-in for the firewall commands a test's program runs. It is found in the
+// current folder (the command interpreter looks there before PATH) and reads its scripts
+// from that folder too:
+//   firewall show currentprofile        prints netsh_currentprofile.txt
+//   firewall show opmode                prints netsh_opmode.txt
+//   firewall show portopening ENABLE    prints netsh_portopening.txt
+//   firewall show allowedprogram ENABLE prints netsh_allowedprogram.txt
+// The file's bytes go to standard output as they are (a Windows console stream turns LF into
+// CR LF, as the real command's output has). A missing script prints nothing and exits with 1;
+// other arguments print "netsh: unexpected arguments" and exit with 1. Every call appends its
+// arguments, each in brackets, as one line to netsh.log.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+namespace {
+
+void logCall(int argc, char **argv)
+{
+    FILE *log = fopen("netsh.log", "ab");
+    if (log == nullptr)
+        return;
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += '[';
+        line += argv[i];
+        line += ']';
+    }
+    line += '\n';
+    fwrite(line.data(), 1, line.size(), log);
+    fclose(log);
+}
+
+// The script for the arguments, or NULL when they are not a firewall show command.
+const char *scriptFor(int argc, char **argv)
+{
+    if (argc < 4 || strcmp(argv[1], "firewall") != 0 || strcmp(argv[2], "show") != 0)
+        return nullptr;
+    const char *what = argv[3];
+    if (argc == 4 && strcmp(what, "currentprofile") == 0)
+        return "netsh_currentprofile.txt";
+    if (argc == 4 && strcmp(what, "opmode") == 0)
+        return "netsh_opmode.txt";
+    if (argc == 5 && strcmp(argv[4], "ENABLE") == 0) {
+        if (strcmp(what, "portopening") == 0)
+            return "netsh_portopening.txt";
+        if (strcmp(what, "allowedprogram") == 0)
+            return "netsh_allowedprogram.txt";
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    logCall(argc, argv);
+    const char *script = scriptFor(argc, argv);
+    if (script == nullptr) {
+        printf("netsh: unexpected arguments\n");
+        return 1;
+    }
+    FILE *in = fopen(script, "rb");
+    if (in == nullptr)
+        return 1;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, in)) > 0)
+        fwrite(buf, 1, n, stdout);
+    fclose(in);
+    fflush(stdout);
+    return 0;
+}
