@@ -1,3 +1,12 @@
+# vx_add_check_core(name src...): the part of a check program that its unit tests and fuzz
+# targets use, a static library on the common library; tests link every such library.
+function(vx_add_check_core name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC vxlib)
+  set_property(GLOBAL APPEND PROPERTY VX_CHECK_CORES ${name})
+endfunction()
+
 # vx_add_program(name src...): one program of the suite, built as name.exe on every backend.
 # The Windows builds carry the application manifest so GetVersionExA reports the true version.
 function(vx_add_program name)
