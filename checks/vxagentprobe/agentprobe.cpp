@@ -1,0 +1,135 @@
+// The SNMP agent check's query loop and report.
+#include "agentprobe.h"
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "vx/outlog.h"
+#include "vx/sysmsg.h"
+#include "vx/trace.h"
+
+namespace {
+
+const char kOperStatus[] = "ifOperStatus";
+const char kAdminStatus[] = "ifAdminStatus";
+const int kMeterWidth = 50;
+
+// One query of node's agent for objName: 0 answered, 18 silent, else the failure.
+int queryNode(const NODRec *node, const char *mibfetch, const char *objName, const char *fn)
+{
+    char cmd[VX_MIBFETCH_CMD_SIZE];
+    if (vxl_makMibfetchCmd(cmd, mibfetch, node->ipAddress, objName, node->community) != 0) {
+        vxg_outTraceLog("コマンドライン作成エラー", fn);
+        return -1;
+    }
+    int rc = vxl_runMibfetch(cmd, objName);
+    if (rc == 0)
+        vxg_outTraceLogEx(fn, "%s成功", objName);
+    else if (rc == 18)
+        vxg_outTraceLogEx(fn, "%s失敗", objName);
+    return rc;
+}
+
+// Header line and rows of one group.
+const char kHeader[] = "[接続先ホスト名],[接続先IPアドレス]\n";
+
+}  // namespace
+
+int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
+                       const char *objName, const char *community)
+{
+    buf[0] = '\0';
+    if (strchr(mibfetch, '"') != nullptr)
+        return -1;
+    int n = snprintf(buf, VX_MIBFETCH_CMD_SIZE, "\"%s\" -a ", mibfetch);
+    if (n < 0 || n >= VX_MIBFETCH_CMD_SIZE) {
+        buf[0] = '\0';
+        return -1;
+    }
+    if (vxl_appendCmdArg(buf, VX_MIBFETCH_CMD_SIZE, address) != 0)
+        return -1;
+    size_t used = strlen(buf);
+    n = snprintf(buf + used, VX_MIBFETCH_CMD_SIZE - used, " -m %s -c ", objName);
+    if (n < 0 || (size_t)n >= VX_MIBFETCH_CMD_SIZE - used)
+        return -1;
+    return vxl_appendCmdArg(buf, VX_MIBFETCH_CMD_SIZE, community);
+}
+
+int vxl_runNODMibfetch(RecList<NODRec> *nodes, const char *mibfetch)
+{
+    static const char *const fn = "vxl_runNODMibfetch";
+    vxg_outStdString("%s\n", "--------------------------------------------------");
+    int64_t total = nodes->count;
+    int64_t marks = 0;
+    for (int32_t i = 0; i < nodes->count; ++i) {
+        NODRec *node = &nodes->items[i];
+        vxg_outTraceLogEx(fn, "[チェックIPアドレス]:[%s]", node->ipAddress);
+        if (node->checkFlag != '1') {
+            vxg_outTraceLog("警告レコードスキップ", fn);
+        } else {
+            int rc = queryNode(node, mibfetch, kOperStatus, fn);
+            if (rc == 18)
+                node->probeResult = -1;
+            else if (rc != 0)
+                return -1;
+            if (node->probeResult == 0) {
+                rc = queryNode(node, mibfetch, kAdminStatus, fn);
+                if (rc == 18)
+                    node->probeResult = -1;
+                else if (rc != 0)
+                    return -1;
+            }
+        }
+        // Marks while marks * total < 50 * done: exact, and never more than 50.
+        while (marks * total < kMeterWidth * (int64_t)(i + 1)) {
+            vxg_outStdString("%s", "#");
+            ++marks;
+        }
+    }
+    vxg_outStdString("%s", "\n");
+    return 0;
+}
+
+int vxl_outAgentReport(const RecList<NODRec> *nodes, const char *outLog)
+{
+    bool group1 = false;
+    for (int32_t i = 0; i < nodes->count; ++i) {
+        const NODRec *node = &nodes->items[i];
+        if (node->probeResult != -1)
+            continue;
+        if (!group1) {
+            if (vxg_outSysMessage("12004") != 0 || vxg_outOLTitle(outLog) != 0 ||
+                vxg_outOLMessageEx("12001", outLog, 0) != 0 ||
+                vxg_outOLString(outLog, "%s", kHeader) != 0)
+                return -1;
+            group1 = true;
+        }
+        if (vxg_outOLString(outLog, " %s, %s\n", node->hostName, node->ipAddress) != 0)
+            return -1;
+    }
+    bool group2 = false;
+    for (int32_t i = 0; i < nodes->count; ++i) {
+        const NODRec *node = &nodes->items[i];
+        if (node->checkFlag != '0')
+            continue;
+        if (!group2) {
+            if (group1) {
+                if (vxg_outOLString(outLog, "%s", "\n") != 0 ||
+                    vxg_outOLMessageEx("12002", outLog, 1) != 0)
+                    return -1;
+            } else if (vxg_outSysMessage("12005") != 0 || vxg_outOLTitle(outLog) != 0 ||
+                       vxg_outOLMessageEx("12002", outLog, 0) != 0) {
+                return -1;
+            }
+            if (vxg_outOLString(outLog, "%s", kHeader) != 0)
+                return -1;
+            group2 = true;
+        }
+        if (vxg_outOLString(outLog, " %s, %s\n", node->hostName, node->ipAddress) != 0)
+            return -1;
+    }
+    if (group1 || group2)
+        return vxg_outOLString(outLog, "%s", "\n\n") == 0 ? 1 : -1;
+    return vxg_outSysMessage("12006") == 0 ? 0 : -1;
+}

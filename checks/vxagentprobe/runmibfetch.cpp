@@ -1,0 +1,81 @@
+// One mibfetch query: run, capture, and look for the object name in what it printed.
+#include "runmibfetch.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vx/process.h"
+#include "vx/strings.h"
+#include "vx/trace.h"
+#include "vxplat.h"
+
+namespace {
+
+// The capture file's name; the same in every program that queries through mibfetch.
+const char kCapture[] = "vxl_runMibfetch";
+
+}  // namespace
+
+int vxl_appendCmdArg(char *buf, unsigned int size, const char *value)
+{
+    size_t used = strlen(buf);
+    if (used >= size)
+        return -1;
+    size_t room = size - used;
+    size_t need = vxp_quoteArg(value, buf + used, room);
+    if (need >= room) {
+        buf[used] = '\0';
+        return -1;
+    }
+    return 0;
+}
+
+int vxl_scanMibfetchOut(FILE *stream, const char *objName)
+{
+    static const char *const fn = kCapture;
+    while (true) {
+        int size = vxg_getLineSize(stream);
+        if (size < 0)
+            return 18;
+        char *line = static_cast<char *>(malloc((size_t)size));
+        if (line == nullptr) {
+            vxg_outTraceLog("メモリーの確保エラー", fn);
+            return -9993;
+        }
+        if (fgets(line, size, stream) == nullptr) {
+            free(line);
+            return 18;
+        }
+        char *text = vxg_delRightSpace(vxg_delLeftSpace(line));
+        bool found = false;
+        if (text[0] != '\0') {
+            vxg_outTraceLog(text, fn);
+            found = strstr(text, objName) != nullptr;
+        }
+        free(line);
+        if (found)
+            return 0;
+    }
+}
+
+int vxl_runMibfetch(const char *cmdline, const char *objName)
+{
+    static const char *const fn = kCapture;
+    FILE *stream = nullptr;
+    int exitCode = -1;
+    int rc = vxg_opnSComTmpFileEx(kCapture, &stream, cmdline, &exitCode, VX_CAPTURE_PROCESS);
+    if (rc != 0) {
+        vxg_outTraceLog("コマンド実行結果オープンエラー", fn);
+        return -9998;
+    }
+    int result;
+    if (exitCode != 0) {
+        vxg_outTraceLog("コマンド実行エラー", fn);
+        result = -1;
+    } else {
+        result = vxl_scanMibfetchOut(stream, objName);
+    }
+    vxg_cloSComTmpFile(&stream, kCapture);
+    return result;
+}

@@ -1,0 +1,113 @@
+// Reading the node listing and testing dotted addresses for the name resolution check.
+#include "nameprobe_core.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "vx/strings.h"
+#include "vx/trace.h"
+
+int vxl_addHostsInfo(RecList<HostsInfo> *list, const HostsInfo *rec)
+{
+    return vxg_addRecord(list, rec, "vxl_addHostsInfo", "重複レコードあり",
+                         [](const HostsInfo &a, const HostsInfo &b) {
+                             return vxg_fieldEq(a.name, b.name);
+                         });
+}
+
+int vxl_addErrNode(RecList<ErrNode> *list, const ErrNode *rec)
+{
+    return vxg_addRecord(list, rec, "vxl_addErrNode", "重複レコードあり",
+                         [](const ErrNode &a, const ErrNode &b) {
+                             return vxg_fieldEq(a.name, b.name);
+                         });
+}
+
+int vxg_chkIpAddr(const char *text)
+{
+    if (text[0] == '\0')
+        return VX_RC_OK;
+    int parts = 0;
+    const char *p = text;
+    while (*p != '\0') {
+        if (*p == '.') {
+            ++p;
+            continue;
+        }
+        if (++parts > 4)
+            return VX_RC_NG;
+        unsigned value = 0;
+        while (*p != '\0' && *p != '.') {
+            if (*p < '0' || *p > '9')
+                return VX_RC_NG;
+            value = value * 10 + (unsigned)(*p - '0');
+            if (value > 255)  // stops growth too: a long digit run cannot wrap
+                return VX_RC_NG;
+            ++p;
+        }
+    }
+    return parts == 4 ? VX_RC_OK : VX_RC_NG;
+}
+
+int vxl_getNodeColumn(const char *line, char *out, size_t size)
+{
+    out[0] = '\0';
+    int column = 0;
+    const char *p = line;
+    while (*p != '\0') {
+        while (*p == '\t')
+            ++p;
+        if (*p == '\0')
+            break;
+        const char *start = p;
+        while (*p != '\0' && *p != '\t')
+            ++p;
+        if (++column == 3) {
+            size_t len = (size_t)(p - start);
+            int rc = VX_RC_OK;
+            if (len >= size) {
+                len = size - 1;
+                rc = 1;
+            }
+            memcpy(out, start, len);
+            out[len] = '\0';
+            return rc;
+        }
+    }
+    return VX_RC_NOMATCH;
+}
+
+int vxl_readNodeNames(FILE *stream, RecList<HostsInfo> *list, const char *funcName)
+{
+    for (;;) {
+        int size = vxg_getLineSize(stream);
+        if (size < 0)
+            return VX_RC_OK;
+        char *line = (char *)malloc((size_t)size);
+        if (line == nullptr) {
+            vxg_outTraceLog("メモリーの確保エラー", funcName);
+            return VX_RC_NG;
+        }
+        if (fgets(line, size, stream) == nullptr) {
+            free(line);
+            return VX_RC_OK;
+        }
+        char *text = vxg_delRightSpace(vxg_delLeftSpace(line));
+        if (text[0] == '\0') {
+            free(line);
+            continue;
+        }
+        HostsInfo rec;
+        memset(&rec, 0, sizeof rec);
+        int rc = vxl_getNodeColumn(text, rec.name, sizeof rec.name);
+        free(line);
+        if (rc == VX_RC_NOMATCH)
+            continue;
+        if (rc == 1)
+            vxg_outTraceLogEx(funcName, "ノード名が長すぎるため切り詰め[%s]", rec.name);
+        if (vxl_addHostsInfo(list, &rec) != 0) {
+            vxg_outTraceLog("hostsinfo情報構造体定義エラー", funcName);
+            return VX_RC_NG;
+        }
+    }
+}

@@ -1,0 +1,291 @@
+// Readers of the node policy files and the node table of the network management feature.
+#include "nodepolicy.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "vx/process.h"
+#include "vx/strings.h"
+#include "vx/trace.h"
+
+namespace {
+
+// Fields of a node row that are read; later fields are ignored.
+enum { VX_NOD_FIELDS = 30, VX_NMP_FIELDS = 8 };
+
+// Room of the record text fields, terminator included.
+enum { VX_NOD_TEXT_SIZE = 257 };
+
+// Reads the next line of stream whole into a new allocation (the caller frees it).
+// 1 read; 0 end of file; -9993 no memory (traced under funcName).
+int readLine(FILE *stream, char **line, const char *funcName)
+{
+    *line = nullptr;
+    int size = vxg_getLineSize(stream);
+    if (size < 0)
+        return 0;
+    char *buf = (char *)malloc((size_t)size);
+    if (buf == nullptr) {
+        vxg_outTraceLog("メモリーの確保エラー", funcName);
+        return VX_RC_MEMORY;
+    }
+    if (fgets(buf, size, stream) == nullptr) {
+        free(buf);
+        return 0;
+    }
+    *line = buf;
+    return 1;
+}
+
+// Splits line in place at every comma into at most max fields; missing fields are empty.
+void splitFields(char *line, char **fields, int max)
+{
+    static char empty[1] = {'\0'};
+    int n = 0;
+    char *p = line;
+    while (n < max) {
+        fields[n++] = p;
+        char *comma = strchr(p, ',');
+        if (comma == nullptr)
+            break;
+        *comma = '\0';
+        p = comma + 1;
+    }
+    while (n < max)
+        fields[n++] = empty;
+}
+
+// Removes every double-quote character of text in place.
+void removeQuotes(char *text)
+{
+    char *out = text;
+    for (const char *in = text; *in != '\0'; ++in) {
+        if (*in != '"')
+            *out++ = *in;
+    }
+    *out = '\0';
+}
+
+// Copies text into a field of N bytes, cut to fit.
+template <size_t N>
+void copyCut(char (&field)[N], const char *text)
+{
+    size_t len = strnlen(text, N - 1);
+    memcpy(field, text, len);
+    field[len] = '\0';
+}
+
+bool fits(const char *text)
+{
+    return strlen(text) < VX_NOD_TEXT_SIZE;
+}
+
+// A path the reader may open: an existing regular file.
+bool isRegularFile(const char *path)
+{
+    return vxg_getFileType(path) == VX_RC_ISFILE;
+}
+
+bool sameNode(const NODRec &a, const NODRec &b)
+{
+    return vxg_fieldEq(a.hostName, b.hostName) && vxg_fieldEq(a.ipAddress, b.ipAddress) &&
+           vxg_fieldEq(a.community, b.community) && a.checkFlag == b.checkFlag;
+}
+
+// The first entry of the list whose settingId equals id, or NULL.
+const NMPRec *findEntry(const RecList<NMPRec> *policies, const char *id)
+{
+    for (int32_t i = 0; i < policies->count; ++i) {
+        if (strcmp(policies->items[i].settingId, id) == 0)
+            return &policies->items[i];
+    }
+    return nullptr;
+}
+
+} // namespace
+
+int vxl_addNMPRec(const char *settingId, RecList<NMPRec> *list, char checkFlag, int32_t kind)
+{
+    NMPRec rec;
+    memset(&rec, 0, sizeof rec);
+    copyCut(rec.settingId, settingId);
+    rec.checkFlag = checkFlag;
+    rec.funcKind = kind;
+    return vxg_addRecord(list, &rec, "vxl_addNMPRec", "重複レコードあり",
+                         [](const NMPRec &a, const NMPRec &b) {
+                             return vxg_fieldEq(a.settingId, b.settingId) &&
+                                    a.checkFlag == b.checkFlag && a.funcKind == b.funcKind;
+                         });
+}
+
+int vxl_getNMPList(const char *path, RecList<NMPRec> *list, int32_t kind)
+{
+    static const char F[] = "vxl_getNMPList";
+    if (!isRegularFile(path)) {
+        vxg_outTraceLogEx(F, "設定ファイルなし[%s]", path);
+        return VX_RC_OK;
+    }
+    long err = 0;
+    FILE *fp = vxp_fopen(path, "r", &err);
+    if (fp == nullptr) {
+        vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", path);
+        return VX_RC_FILEOPEN;
+    }
+    int result = VX_RC_OK;
+    bool open = false;
+    for (;;) {
+        char *line = nullptr;
+        int r = readLine(fp, &line, F);
+        if (r <= 0) {
+            result = r;
+            break;
+        }
+        vxg_delRightSpace(vxg_delLeftSpace(line));
+        // The trim moves the text to the start of the buffer, so line is its first byte.
+        if (line[0] == '\0') {
+            free(line);
+            continue;
+        }
+        if (line[0] == '[') {
+            if (strncmp(line, "[PO]", 4) == 0) {
+                vxg_outTraceLogEx(F, "%sセクション発見", line);
+                open = true;
+                free(line);
+                continue;
+            }
+            vxg_outTraceLog("他のセクション発見", F);
+            free(line);
+            if (open)
+                break;
+            continue;
+        }
+        if (!open) {
+            free(line);
+            continue;
+        }
+        char *fields[VX_NMP_FIELDS];
+        splitFields(line, fields, VX_NMP_FIELDS);
+        char *id = fields[1];
+        removeQuotes(id);
+        char flag = fields[7][0];
+        if (!fits(id)) {
+            // A cut id could name another entry's nodes.
+            vxg_outTraceLogEx(F, "設定ID長すぎ[%.256s]", id);
+            free(line);
+            continue;
+        }
+        vxg_outTraceLogEx(F, "[%s][%c][%d]", id, flag, (int)kind);
+        r = vxl_addNMPRec(id, list, flag, kind);
+        free(line);
+        if (r != VX_RC_OK) {
+            vxg_outTraceLog("構造体追加エラー", F);
+            result = VX_RC_NG;
+            break;
+        }
+    }
+    fclose(fp);
+    return result;
+}
+
+int vxl_addNODRec(const char *community, const char *ipAddress, RecList<NODRec> *nodes,
+                  const NMPRec *entry, const char *hostName)
+{
+    static const char F[] = "vxl_addNODRec";
+    NODRec rec;
+    memset(&rec, 0, sizeof rec);
+    copyCut(rec.hostName, hostName);
+    copyCut(rec.ipAddress, ipAddress);
+    copyCut(rec.community, community);
+    rec.checkFlag = entry->checkFlag;
+    rec.funcKind = entry->funcKind;
+    rec.probeResult = 0;
+    for (int32_t i = 0; i < nodes->count; ++i) {
+        NODRec &stored = nodes->items[i];
+        if (!sameNode(stored, rec))
+            continue;
+        vxg_outTraceLog("機能名以外が重複するデータあり", F);
+        if (stored.funcKind == rec.funcKind) {
+            vxg_outTraceLog("機能名も重複するのでレコード追加なし", F);
+        } else {
+            stored.funcKind = VX_NMP_KIND_BOTH;
+            vxg_outTraceLog(
+                "両方の機能が対象のため機能名を「3:両方」に変更し、レコード追加なし", F);
+        }
+        return VX_RC_OK;
+    }
+    return vxg_addRecord(nodes, &rec, F, nullptr,
+                         [](const NODRec &, const NODRec &) { return false; });
+}
+
+int vxl_getNODList(const RecList<NMPRec> *policies, const char *path, RecList<NODRec> *nodes)
+{
+    static const char F[] = "vxl_getNODList";
+    if (!isRegularFile(path)) {
+        vxg_outTraceLogEx(F, "情報ファイルなし[%s]", path);
+        return VX_RC_OK;
+    }
+    long err = 0;
+    FILE *fp = vxp_fopen(path, "r", &err);
+    if (fp == nullptr) {
+        vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", path);
+        return VX_RC_FILEOPEN;
+    }
+    int result = VX_RC_OK;
+    for (;;) {
+        char *line = nullptr;
+        int r = readLine(fp, &line, F);
+        if (r <= 0) {
+            result = r;
+            break;
+        }
+        vxg_delRightSpace(vxg_delLeftSpace(line));
+        if (line[0] == '\0') {
+            free(line);
+            continue;
+        }
+        char *fields[VX_NOD_FIELDS];
+        splitFields(line, fields, VX_NOD_FIELDS);
+        if (fields[29][0] != '1') {
+            vxg_outTraceLogEx(F, "代表IFフラグが'1'以外[%c]", fields[29][0]);
+            free(line);
+            continue;
+        }
+        const int used[] = {0, 1, 2, 5, 7, 16};
+        for (int u : used)
+            removeQuotes(fields[u]);
+        const NMPRec *entry = findEntry(policies, fields[0]);
+        if (entry == nullptr)
+            entry = findEntry(policies, fields[2]);
+        if (entry == nullptr)
+            entry = findEntry(policies, fields[1]);
+        if (entry == nullptr) {
+            vxg_outTraceLog("設定IDが無い", F);
+            free(line);
+            continue;
+        }
+        const char *host = fields[5];
+        const char *community = fields[7];
+        const char *address = fields[16];
+        vxg_outTraceLogEx(F, "一致行発見[%s]", entry->settingId);
+        vxg_outTraceLogEx(F, "ホスト名[%.256s] IPアドレス[%.256s]", host, address);
+        // The address and the community reach command lines: a cut one would name another
+        // node, so such a row is left out. A long host name is only report text and is cut.
+        if (!fits(address) || !fits(community)) {
+            vxg_outTraceLog("IPアドレスまたはコミュニティ名が長すぎる", F);
+            free(line);
+            continue;
+        }
+        if (!fits(host))
+            vxg_outTraceLog("ホスト名が長すぎるため切り詰め", F);
+        r = vxl_addNODRec(community, address, nodes, entry, host);
+        free(line);
+        if (r != VX_RC_OK) {
+            vxg_outTraceLog("構造体追加エラー", F);
+            result = VX_RC_NG;
+            break;
+        }
+    }
+    fclose(fp);
+    return result;
+}

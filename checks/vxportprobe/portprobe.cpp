@@ -1,0 +1,167 @@
+// Reachability probes: one ping through the system's ping command, and a TCP connect that
+// is tried only after the destination answered that ping.
+#include "portprobe.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "vx/process.h"
+#include "vx/strings.h"
+#include "vx/trace.h"
+#include "vxplat.h"
+
+int vxl_isPingDest(const char *dest)
+{
+    if (dest == nullptr || dest[0] == '\0')
+        return 0;
+    for (const char *p = dest; *p != '\0'; ++p) {
+        unsigned char c = (unsigned char)*p;
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '.' || c == '-' || c == '_' || c == ':';
+        if (!ok)
+            return 0;
+    }
+    return 1;
+}
+
+int vxl_scanPingOutput(FILE *out)
+{
+    static const char F[] = "vxl_runPing";
+    int result = VX_RC_NOANSWER;
+    char *line = nullptr;
+    for (;;) {
+        int size = vxg_getLineSize(out);
+        if (size < 0)
+            break;
+        free(line);
+        line = (char *)malloc((size_t)size);
+        if (line == nullptr) {
+            vxg_outTraceLog("メモリーの確保エラー", F);
+            result = VX_RC_MEMORY;
+            break;
+        }
+        if (fgets(line, size, out) == nullptr)
+            break;
+        vxg_delRightSpace(vxg_delLeftSpace(line));
+        if (line[0] == '\0')
+            continue;
+        vxg_outTraceLog(line, F);
+        if (strstr(line, VX_PING_REPLY) != nullptr) {
+            result = VX_RC_OK;
+            break;
+        }
+    }
+    free(line);
+    return result;
+}
+
+int vxl_runPing(const char *dest)
+{
+    static const char F[] = "vxl_runPing";
+    // Only host name and address characters reach the command interpreter, so the
+    // destination stays one argument of ping and can add nothing to the command.
+    if (!vxl_isPingDest(dest)) {
+        vxg_outTraceLogEx(F, "ping対象外の文字を含む[%s]", dest == nullptr ? "" : dest);
+        return VX_RC_NOANSWER;
+    }
+    std::string command = "ping ";
+    command += dest;
+    command += " -l 64 -n 1";
+    FILE *out = nullptr;
+    int exitCode = 0;
+    if (vxg_opnSComTmpFileEx(F, &out, command.c_str(), &exitCode, VX_CAPTURE_SHELL) != VX_RC_OK) {
+        vxg_outTraceLog("コマンド実行結果オープンエラー", F);
+        return VX_RC_FILEOPEN;
+    }
+    int result = vxl_scanPingOutput(out);
+    vxg_cloSComTmpFile(&out, F);
+    return result;
+}
+
+namespace {
+
+// Tries one connect; 0 or the WSA error.
+int tryConnect(VxpTcp sock, uint32_t addr, uint32_t port)
+{
+    return vxp_tcpConnect(sock, addr, (unsigned short)port, 0);
+}
+
+void setPingNote(char *errMsg)
+{
+    vxg_outTraceLog("ping失敗", "vxl_conTCP");
+    vxg_outTraceLog(VX_PING_FAILED_NOTE, "vxl_conTCP");
+    snprintf(errMsg, VX_PROBE_MSG_SIZE, "%s", VX_PING_FAILED_NOTE);
+}
+
+} // namespace
+
+int vxl_conTCP(const char *dest, char *errMsg, uint32_t port, int32_t *errorNo)
+{
+    static const char F[] = "vxl_conTCP";
+    int rc = vxp_wsaStartup(2, 0);
+    if (rc != 0) {
+        vxg_outTraceLogEx(F, "ソケット初期化エラー[%d]", rc);
+        return VX_RC_NG;
+    }
+    VxpTcp sock = nullptr;
+    rc = vxp_tcpOpen(&sock);
+    if (rc != 0) {
+        vxg_outTraceLogEx(F, "ソケット作成エラー[%d]", rc);
+        vxp_wsaCleanup();
+        return VX_RC_NG;
+    }
+    int result;
+    uint32_t addr = vxp_inetAddr(dest);
+    if (addr != 0xFFFFFFFFu) {
+        vxg_outTraceLogEx(F, "IPアドレス[%s]", dest);
+        if (vxl_runPing(dest) != VX_RC_OK) {
+            setPingNote(errMsg);
+            result = VX_RC_NOCONNECT;
+        } else {
+            vxg_outTraceLog("ping成功", F);
+            rc = tryConnect(sock, addr, port);
+            if (rc != 0) {
+                *errorNo = rc;
+                vxg_outTraceLogEx(F, "connectエラー番号[%d]", rc);
+                result = VX_RC_NOCONNECT;
+            } else {
+                result = VX_RC_OK;
+            }
+        }
+    } else {
+        vxg_outTraceLogEx(F, "ホスト名として扱う[%s]", dest);
+        uint32_t addrs[32];
+        int count = 0;
+        rc = vxp_nameToIPv4(dest, addrs, 32, &count);
+        if (rc != 0) {
+            *errorNo = rc;
+            vxg_outTraceLogEx(F, "gethostbynameエラー番号[%d]", rc);
+            result = VX_RC_NOCONNECT;
+        } else if (vxl_runPing(dest) != VX_RC_OK) {
+            setPingNote(errMsg);
+            result = VX_RC_NOCONNECT;
+        } else {
+            vxg_outTraceLog("ping成功", F);
+            result = VX_RC_NOCONNECT;
+            // An empty address list gives no connect error to report; it is reported as a
+            // name that gave no address, so the destination still gets its row.
+            int last = VXP_WSAHOST_NOT_FOUND;
+            for (int i = 0; i < count; ++i) {
+                last = tryConnect(sock, addrs[i], port);
+                if (last == 0) {
+                    result = VX_RC_OK;
+                    break;
+                }
+            }
+            if (result != VX_RC_OK) {
+                *errorNo = last;
+                vxg_outTraceLogEx(F, "connectエラー番号[%d]", last);
+            }
+        }
+    }
+    vxp_tcpClose(sock);
+    vxp_wsaCleanup();
+    return result;
+}

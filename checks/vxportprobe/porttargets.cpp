@@ -1,0 +1,333 @@
+// Target builders of the port check: each reads where the product keeps one kind of partner
+// host and appends one record per destination, duplicates refused.
+#include "porttargets.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "vx/cluster.h"
+#include "vx/ini.h"
+#include "vx/process.h"
+#include "vx/strings.h"
+#include "vx/trace.h"
+
+namespace {
+
+const char kListError[] = "リスト構造体設定エラー";
+
+// Bounded copy into a fixed field; longer text is cut.
+template <size_t N>
+void setField(char (&field)[N], const char *text)
+{
+    snprintf(field, N, "%s", text);
+}
+
+bool sameRec(const TCPCHKRec &a, const TCPCHKRec &b)
+{
+    return vxg_fieldEq(a.Name, b.Name) && vxg_fieldEq(a.Host, b.Host) && a.Port == b.Port &&
+           vxg_fieldEq(a.ErrMsg, b.ErrMsg) && a.ErrorNo == b.ErrorNo;
+}
+
+// Name and Port of a builder's record; ErrorNo 0, Host and ErrMsg empty.
+void prepareRec(TCPCHKRec *rec, const RecList<ServicesInfo> *services, const CmpLstInfo *line,
+                const char *funcName)
+{
+    memset(rec, 0, sizeof *rec);
+    setField(rec->Name, line->funcName);
+    rec->Port = vxl_getLinePort(services, line, funcName);
+}
+
+// Reads the next trimmed line into *line. 1 a line; 0 end of file; -1 no memory (traced).
+int nextLine(FILE *fp, std::string *line, const char *funcName)
+{
+    int size = vxg_getLineSize(fp);
+    if (size < 0)
+        return 0;
+    char *buf = (char *)malloc((size_t)size);
+    if (buf == nullptr) {
+        vxg_outTraceLog("メモリーの確保エラー", funcName);
+        return -1;
+    }
+    if (fgets(buf, size, fp) == nullptr) {
+        free(buf);
+        return 0;
+    }
+    vxg_delRightSpace(vxg_delLeftSpace(buf));
+    line->assign(buf);
+    free(buf);
+    return 1;
+}
+
+} // namespace
+
+uint32_t vxl_cnvPortNum(const char *text)
+{
+    const char *p = text;
+    while (*p == ' ')
+        ++p;
+    uint32_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = value * 10u + (uint32_t)(*p - '0');
+    return value;
+}
+
+uint32_t vxl_getLinePort(const RecList<ServicesInfo> *services, const CmpLstInfo *line,
+                         const char *funcName)
+{
+    for (int32_t i = 0; i < services->count; ++i) {
+        const ServicesInfo &s = services->items[i];
+        if (vxg_cmpStri(s.name, line->serviceName) == 0 && vxg_cmpStri(s.protocol, "tcp") == 0) {
+            vxg_outTraceLogEx(funcName, "Servicesのポート番号[%s]", s.port);
+            return vxl_cnvPortNum(s.port);
+        }
+    }
+    return vxl_cnvPortNum(line->port);
+}
+
+int vxl_addListTCPCHK(RecList<TCPCHKRec> *list, const TCPCHKRec *rec)
+{
+    static const char F[] = "vxl_addListTCPCHK";
+    vxg_outTraceLog("[TCPチェック情報リスト追加レコード]", F);
+    vxg_outTraceLogEx(F, " Name[%s]", rec->Name);
+    vxg_outTraceLogEx(F, " Host[%s]", rec->Host);
+    vxg_outTraceLogEx(F, " Port[%d]", (int)rec->Port);
+    vxg_outTraceLogEx(F, " ErrMsg[%s]", rec->ErrMsg);
+    vxg_outTraceLogEx(F, " ErrorNo[%d]", (int)rec->ErrorNo);
+    return vxg_addRecord(list, rec, F, "■重複レコードが存在するため追加しない■", sameRec);
+}
+
+int vxl_getHostMsg(const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *list,
+                   const CmpLstInfo *line, const char *installPath, const char *installType)
+{
+    static const char F[] = "vxl_getHostMsg";
+    char cluster[VX_CLUSTER_PATH_SIZE] = "";
+    if (strcmp(installType, "OMSV") == 0 && vxl_getClusterPath(cluster) != VX_RC_OK) {
+        vxg_outTraceLog("クラスタ環境チェックエラー", F);
+        return VX_RC_NG;
+    }
+    std::string folder;
+    if (cluster[0] != '\0') {
+        folder = std::string(cluster) + "\\ostrelin.hv\\vxopagt\\etc";
+        vxg_outTraceLogEx(F, "クラスタ環境チェックパス[%s]", cluster);
+        if (vxg_getFileType(folder.c_str()) != VX_RC_ISDIR) {
+            vxg_outTraceLog("クラスタ環境がセカンダリノードのため、チェックをおこないません。", F);
+            return VX_RC_OK;
+        }
+        vxg_outTraceLog("クラスタ環境", F);
+    } else {
+        folder = std::string(installPath) + "\\ostrelin.hv\\vxopagt\\etc";
+        vxg_outTraceLog("非クラスタ環境", F);
+    }
+    vxg_outTraceLogEx(F, "設定ファイルパス[%s]", folder.c_str());
+    std::string file = folder + "\\opasndsys";
+    if (file.size() >= 4096) {
+        vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", file.c_str());
+        return VX_RC_FILEOPEN;
+    }
+    if (vxg_getFileType(file.c_str()) != VX_RC_ISFILE) {
+        vxg_outTraceLogEx(F, "設定ファイルなし[%s]", file.c_str());
+        return VX_RC_OK;
+    }
+    long err = 0;
+    FILE *fp = vxp_fopen(file.c_str(), "r", &err);
+    if (fp == nullptr) {
+        vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", file.c_str());
+        return VX_RC_FILEOPEN;
+    }
+    int result = VX_RC_OK;
+    std::string text;
+    for (;;) {
+        int r = nextLine(fp, &text, F);
+        if (r < 0) {
+            result = VX_RC_MEMORY;
+            break;
+        }
+        if (r == 0)
+            break;
+        if (text.empty() || text[0] == '#')
+            continue;
+        vxg_outTraceLogEx(F, "行取得[%s]", text.c_str());
+        std::string word(text.size() + 1, '\0');
+        uint32_t pos = 0;
+        vxg_getSpaceWord(&pos, text.c_str(), &word[0]);
+        TCPCHKRec rec;
+        prepareRec(&rec, services, line, F);
+        setField(rec.Host, word.c_str());
+        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
+            vxg_outTraceLog(kListError, F);
+            result = VX_RC_NG;
+            break;
+        }
+    }
+    fclose(fp);
+    return result;
+}
+
+int vxl_setHostAct(const char *key, TCPCHKRec *rec, const char *defPath,
+                   RecList<TCPCHKRec> *list)
+{
+    static const char F[] = "vxl_setHostAct";
+    char value[4096] = "";
+    vxg_readIniString("ExeHost", value, key, defPath);
+    if (value[0] == '\0') {
+        vxg_outTraceLogEx(F, "%sホスト名なし", key);
+        return VX_RC_OK;
+    }
+    vxg_outTraceLogEx(F, "%sホスト名[%s]", key, value);
+    setField(rec->Host, value);
+    if (vxl_addListTCPCHK(list, rec) != VX_RC_OK) {
+        vxg_outTraceLog(kListError, F);
+        return VX_RC_NG;
+    }
+    return VX_RC_OK;
+}
+
+int vxl_getHostAct(const CmpLstInfo *line, const RecList<ServicesInfo> *services,
+                   RecList<TCPCHKRec> *list)
+{
+    static const char F[] = "vxl_getHostAct";
+    char base[VX_CLUSTER_PATH_SIZE] = "";
+    if (vxg_getClusterPath_q7(base) != VX_RC_OK) {
+        vxg_outTraceLog("クラスタ環境チェックエラー", F);
+        return VX_RC_NG;
+    }
+    bool cluster = base[0] != '\0';
+    if (!cluster && vxg_getInsPath_q7(base) != VX_RC_OK) {
+        vxg_outTraceLog("インストールパス取得エラー", F);
+        return VX_RC_NG;
+    }
+    std::string file = std::string(base) + "\\base\\etc\\q7zuvo.def";
+    if (file.size() >= 4096) {
+        vxg_outTraceLogEx(F, "ファイルパスが長すぎる[%s]", file.c_str());
+        return VX_RC_NG;
+    }
+    vxg_outTraceLogEx(F, cluster ? "クラスタ環境パス[%s]" : "インストールパス[%s]", file.c_str());
+    if (vxg_getFileType(file.c_str()) != VX_RC_ISFILE) {
+        vxg_outTraceLog(cluster ? "クラスタ環境がセカンダリノードのため、チェックをおこないません。"
+                                : "設定ファイルが存在しないため、チェックをおこないません。",
+                        F);
+        return VX_RC_OK;
+    }
+    vxg_outTraceLog(cluster ? "クラスタ環境" : "非クラスタ環境", F);
+    vxg_outTraceLogEx(F, "設定ファイル[%s]", file.c_str());
+    TCPCHKRec rec;
+    prepareRec(&rec, services, line, F);
+    static const char *const keys[] = {"SoundHost", "PagerHost", "PopupHost", "MailHost"};
+    for (const char *key : keys) {
+        if (vxl_setHostAct(key, &rec, file.c_str(), list) != VX_RC_OK) {
+            vxg_outTraceLog("ホスト名設定設定エラー", F);
+            return VX_RC_NG;
+        }
+    }
+    return VX_RC_OK;
+}
+
+int vxl_getHostVelk(const CmpLstInfo *line, const RecList<ServicesInfo> *services,
+                    RecList<TCPCHKRec> *list)
+{
+    static const char F[] = "vxl_getHostVelk";
+    static const char kNotRunning[] = "資源配付サービスが起動していないためチェックを行いません。";
+    static const char kNotTcp[] = "tcp/ip通信種別ではないためチェックを行いません。";
+    TCPCHKRec rec;
+    prepareRec(&rec, services, line, F);
+    setField(rec.Host, "*");
+    int32_t running = 0;
+    if (vxg_chkVxVelk(&running) != VX_RC_OK) {
+        vxg_outTraceLog("資源配付のサービス起動状態取得エラー", F);
+        return VX_RC_NG;
+    }
+    if (running == 0) {
+        vxg_outTraceLog(kNotRunning, F);
+        setField(rec.ErrMsg, kNotRunning);
+        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
+            vxg_outTraceLog(kListError, F);
+            return VX_RC_NG;
+        }
+        return VX_RC_OK;
+    }
+    RecList<VelkNodeInfo> nodes;
+    if (vxg_getVelkNodeLst(&nodes) != VX_RC_OK) {
+        vxg_freeList(&nodes);
+        vxg_outTraceLog("資源送信接続先取得エラー", F);
+        return VX_RC_NG;
+    }
+    for (int32_t i = 0; i < nodes.count; ++i) {
+        setField(rec.Host, nodes.items[i].host);
+        rec.ErrMsg[0] = '\0';
+        if (vxg_cmpStri(nodes.items[i].commKind, "tcp/ip") != 0) {
+            vxg_outTraceLog(kNotTcp, F);
+            setField(rec.ErrMsg, kNotTcp);
+        }
+        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
+            vxg_freeList(&nodes);
+            vxg_outTraceLog(kListError, F);
+            return VX_RC_NG;
+        }
+    }
+    vxg_freeList(&nodes);
+
+    char value[VX_VELK_VALUE_SIZE] = "";
+    int rc = vxg_chkVelkFileValue("schedule", value);
+    if (rc == VX_RC_FILEOPEN) {
+        vxg_outTraceLog("VELK編集ファイルオープン失敗（クラスタ環境待機系とみなす）", F);
+        return VX_RC_OK;
+    }
+    if (rc == VX_RC_NOKEY) {
+        vxg_outTraceLog("VELK編集ファイルなし", F);
+        return VX_RC_OK;
+    }
+    if (rc != VX_RC_OK) {
+        vxg_outTraceLog("VELK編集ファイルオプション取得エラー", F);
+        return VX_RC_NG;
+    }
+    vxg_outTraceLogEx(F, "VELK編集ファイルschedule[%s]", value);
+    char *v = vxg_delRightSpace(vxg_delLeftSpace(value));
+    size_t len = strlen(v);
+    if (len >= 2 && v[0] == '"' && v[len - 1] == '"') {
+        v[len - 1] = '\0';
+        memmove(v, v + 1, len - 1);
+    }
+    char name[VX_ENV_STRING_SIZE];
+    vxg_cnvEnvString(v, name);
+    if (vxg_getFileType(name) != VX_RC_ISFILE) {
+        vxg_outTraceLogEx(F, "VELK編集ファイルなし[%s]", name);
+        return VX_RC_OK;
+    }
+    long err = 0;
+    FILE *fp = vxp_fopen(name, "r", &err);
+    if (fp == nullptr) {
+        vxg_outTraceLog("ファイルオープンエラー", F);
+        return VX_RC_FILEOPEN;
+    }
+    rec.Host[0] = '\0';
+    rec.ErrMsg[0] = '\0';
+    int result = VX_RC_OK;
+    std::string text;
+    for (;;) {
+        int r = nextLine(fp, &text, F);
+        if (r < 0) {
+            result = VX_RC_NG;
+            break;
+        }
+        if (r == 0)
+            break;
+        if (text.empty() || text[0] == '#')
+            continue;
+        vxg_outTraceLog("[行取得]", F);
+        vxg_outTraceLog(text.c_str(), F);
+        std::string host(text.size() + 1, '\0');
+        if (vxg_getEnclosedString(text.c_str(), "sysname(", &host[0], ")") != VX_RC_OK)
+            continue;
+        vxg_outTraceLogEx(F, "ホスト名[%s]", host.c_str());
+        setField(rec.Host, host.c_str());
+        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
+            vxg_outTraceLog(kListError, F);
+            result = VX_RC_NG;
+            break;
+        }
+    }
+    fclose(fp);
+    return result;
+}

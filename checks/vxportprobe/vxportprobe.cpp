@@ -1,0 +1,308 @@
+// vxportprobe: whether the partner hosts named for this host's product functions answer on
+// their TCP ports. Builds the destination list from the use files, probes each destination,
+// and reports the unreachable and the skipped ones.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "portprobe.h"
+#include "porttargets.h"
+#include "vx/frame.h"
+#include "vx/ini.h"
+#include "vx/install.h"
+#include "vx/outlog.h"
+#include "vx/services.h"
+#include "vx/strings.h"
+#include "vx/sysmsg.h"
+#include "vx/trace.h"
+
+namespace {
+
+const char F[] = "main";
+
+// 1 use the line, 0 skip it, -1 failure (traced).
+int lineApplies(const CmpLstInfo *rec, const VxInstallInfo *info)
+{
+    if (strcmp(rec->tcpCheck, "1") != 0) {
+        vxg_outTraceLog("TCPチェックOFF行：次へ", F);
+        return 0;
+    }
+    if (rec->osName[0] != '\0' && strcmp(rec->osName, "Windows") != 0) {
+        vxg_outTraceLogEx(F, "%s以外の行[%s]：次へ", "Windows", rec->osName);
+        return 0;
+    }
+    if (info->RunMode != 1)
+        return 1;
+    if (rec->tcpInstallTypes[0] != '\0') {
+        std::string word(strlen(rec->tcpInstallTypes) + 1, '\0');
+        uint32_t pos = 0;
+        bool match = false;
+        for (;;) {
+            uint32_t before = pos;
+            vxg_getSpaceWord(&pos, rec->tcpInstallTypes, &word[0]);
+            if (word[0] == '\0' && pos == before)
+                break;
+            if (strcmp(word.c_str(), info->InstallType) == 0) {
+                match = true;
+                break;
+            }
+        }
+        if (!match) {
+            vxg_outTraceLogEx(F, "インストール種別が合わない[%s]：次へ", rec->tcpInstallTypes);
+            return 0;
+        }
+    }
+    if (rec->componentKey[0] != '\0') {
+        int rc = vxl_chkInstallCmp_Sub(rec->componentKey);
+        if (rc == VX_RC_NOCOMPONENT) {
+            vxg_outTraceLogEx(F, "インストールされていないコンポ[%s]：次へ", rec->componentKey);
+            return 0;
+        }
+        if (rc != VX_RC_OK) {
+            vxg_outTraceLog("コンポーネントインストールチェックエラー", F);
+            return -1;
+        }
+    }
+    return 1;
+}
+
+// Hands a selected line to the builder its default port names. 0 or -1 (traced).
+int buildTargets(const CmpLstInfo *rec, const VxInstallInfo *info,
+                 const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *targets)
+{
+    vxg_outTraceLogEx(F, "チェックポート番号[%s]", rec->port);
+    uint32_t selector = vxl_cnvPortNum(rec->port);
+    int rc;
+    if (selector == 2425 || selector == 5971 || selector == 9294) {
+        vxg_outTraceLogEx(F, "[%s]の接続先取得(Msg)", rec->funcName);
+        rc = vxl_getHostMsg(services, targets, rec, info->Path, info->InstallType);
+    } else if (selector == 6961) {
+        vxg_outTraceLogEx(F, "[%s]の接続先取得(Act)", rec->funcName);
+        rc = vxl_getHostAct(rec, services, targets);
+    } else if (selector == 9324) {
+        vxg_outTraceLogEx(F, "[%s]の接続先取得(Velk)", rec->funcName);
+        rc = vxl_getHostVelk(rec, services, targets);
+    } else {
+        vxg_outTraceLog("想定外のチェックポート番号", F);
+        return VX_RC_OK;
+    }
+    if (rc != VX_RC_OK) {
+        vxg_outTraceLogEx(F, "[%s]の接続先取得エラー", rec->funcName);
+        return VX_RC_NG;
+    }
+    return VX_RC_OK;
+}
+
+// Reads one open use file and builds its lines' targets. 0 or -1 (traced).
+int readUseFile(FILE *fp, CmpLstInfo *rec, const VxInstallInfo *info,
+                const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *targets)
+{
+    char *line = nullptr;
+    int result = VX_RC_OK;
+    for (;;) {
+        int size = vxg_getLineSize(fp);
+        if (size < 0)
+            break;
+        free(line);
+        line = (char *)malloc((size_t)size);
+        if (line == nullptr) {
+            vxg_outTraceLog("メモリーの確保エラー", F);
+            result = VX_RC_NG;
+            break;
+        }
+        if (fgets(line, size, fp) == nullptr)
+            break;
+        vxg_delRightSpace(vxg_delLeftSpace(line));
+        if (line[0] == '\0' || line[0] == '#')
+            continue;
+        vxg_outTraceLog("[行取得]", F);
+        vxg_outTraceLog(line, F);
+        if (vxl_chkCmpLstFrm(line, VX_LAYOUT_CMPLST) != VX_RC_OK) {
+            vxg_outTraceLog("フォーマットエラー", F);
+            result = VX_RC_NG;
+            break;
+        }
+        if (vxl_setCmpLstFrm(line, rec) != VX_RC_OK) {
+            vxg_outTraceLog("内容取得エラー", F);
+            result = VX_RC_NG;
+            break;
+        }
+        int applies = lineApplies(rec, info);
+        if (applies < 0) {
+            result = VX_RC_NG;
+            break;
+        }
+        if (applies == 0)
+            continue;
+        if (buildTargets(rec, info, services, targets) != VX_RC_OK) {
+            result = VX_RC_NG;
+            break;
+        }
+    }
+    free(line);
+    return result;
+}
+
+// Probes every target, drawing the progress meter before each one. A target that could not be
+// probed at all (the socket layer failed) fails the check: it must not count as reachable.
+int probeAll(RecList<TCPCHKRec> *targets)
+{
+    const int n = targets->count;
+    int64_t marks = 0;
+    vxg_outStdString("%s\n", "--------------------------------------------------");
+    for (int i = 1; i <= n; ++i) {
+        while (marks < 50 && marks * n < 50 * (int64_t)i) {
+            vxg_outStdString("#");
+            fflush(stdout);
+            ++marks;
+        }
+        TCPCHKRec &t = targets->items[i - 1];
+        if (t.ErrMsg[0] != '\0')
+            continue;
+        vxg_outTraceLogEx(F, "ホスト名[%s] ポート[%d]", t.Host, (int)t.Port);
+        int rc = vxl_conTCP(t.Host, t.ErrMsg, t.Port, &t.ErrorNo);
+        if (rc == VX_RC_OK)
+            vxg_outTraceLog("TCPポートCONNECT成功", F);
+        else if (rc == VX_RC_NOCONNECT)
+            vxg_outTraceLogEx(F, "TCPポートCONNECT失敗[%d][%s]", (int)t.ErrorNo, t.ErrMsg);
+        else {
+            vxg_outTraceLog("TCPポート接続確認エラー", F);
+            return VX_RC_NG;
+        }
+    }
+    vxg_outStdString("\n");
+    return VX_RC_OK;
+}
+
+void classify(TCPCHKRec *t)
+{
+    int no = t->ErrorNo;
+    if (no == 0)
+        return;
+    if (no == 10060) {
+        snprintf(t->ErrMsg, sizeof t->ErrMsg, "%s", "接続がタイムアウトしました。");
+        vxg_outTraceLogEx(F, "接続がタイムアウト[%d]", no);
+        t->ErrorNo = 0;
+    } else if (no == 10061) {
+        snprintf(t->ErrMsg, sizeof t->ErrMsg, "%s", "対象のホストに接続を拒否されました。");
+        vxg_outTraceLogEx(F, "接続が拒否された[%d]", no);
+        t->ErrorNo = 0;
+    } else if (no >= 11001 && no <= 11004) {
+        snprintf(t->ErrMsg, sizeof t->ErrMsg, "%s", "ホスト名がIPアドレスに変換できません。");
+        vxg_outTraceLogEx(F, "ホスト名変換失敗[%d]", no);
+        t->ErrorNo = 0;
+    } else {
+        snprintf(t->ErrMsg, sizeof t->ErrMsg, "%s", "接続に失敗しました。");
+        vxg_outTraceLogEx(F, "その他のエラー[%d]", no);
+    }
+}
+
+// Classifies every target and writes the report rows. 1 rows written; 0 none; -1 failure.
+int report(const char *outLog, RecList<TCPCHKRec> *targets)
+{
+    int rows = 0;
+    std::string row;
+    for (int32_t i = 0; i < targets->count; ++i) {
+        TCPCHKRec &t = targets->items[i];
+        classify(&t);
+        if (t.ErrMsg[0] == '\0')
+            continue;
+        if (rows == 0) {
+            if (vxg_outSysMessage("10003") != 0 || vxg_outOLTitle(outLog) != 0 ||
+                vxg_outOLMessageEx("10001", outLog, 0) != 0 ||
+                vxg_outOLString(outLog, "%s", "[接続先], [機能名], [ポート番号], [情報]\n") != 0)
+                return VX_RC_NG;
+        }
+        // The row is data: host and function names go out unchanged, '%' included.
+        char num[64];
+        row = " ";
+        row += t.Host;
+        row += ", ";
+        row += t.Name;
+        snprintf(num, sizeof num, ", %lu, ", (unsigned long)t.Port);
+        row += num;
+        row += t.ErrMsg;
+        if (t.ErrorNo != 0) {
+            snprintf(num, sizeof num, "[%s%d]", "WSAGetLastError()=", (int)t.ErrorNo);
+            row += num;
+        }
+        row += "\n";
+        if (vxg_outOLString(outLog, "%s", row.c_str()) != 0)
+            return VX_RC_NG;
+        ++rows;
+    }
+    if (rows > 0)
+        return vxg_outOLString(outLog, "%s", "\n\n") == 0 ? VX_RC_FINDINGS : VX_RC_NG;
+    return vxg_outSysMessage("10004") == 0 ? VX_RC_OK : VX_RC_NG;
+}
+
+int portWork(const char *outLog, VxInstallInfo *info, RecList<ServicesInfo> *services,
+             RecList<TCPCHKRec> *targets, CmpLstInfo *rec)
+{
+    unsigned long major = 0;
+    unsigned long minor = 0;
+    long err = vxp_getWinVersion(&major, &minor);
+    if (err != 0) {
+        vxg_outTraceLogEx(F, "GetVersionExエラー[%ld]", err);
+    } else {
+        vxg_outTraceLogEx(F, "Windows dwMajorVersion[%d] dwMinorVersion[%d]", (int)major,
+                          (int)minor);
+        if (major == 6) {
+            vxg_outTraceLog("Windows 2008/Vista", F);
+            return VX_RC_OK;
+        }
+    }
+    if (vxg_outStartMessage("10001") != 0)
+        return VX_RC_NG;
+    if (vxg_getServicesFile(services) != VX_RC_OK) {
+        vxg_outTraceLog("サービス情報一覧取得エラー", F);
+        return VX_RC_NG;
+    }
+    int32_t files = 0;
+    if (vxg_getFileNum(&files) != VX_RC_OK) {
+        vxg_outTraceLog("外部ファイル数取得エラー", F);
+        return VX_RC_NG;
+    }
+    for (int32_t i = 1; i <= files; ++i) {
+        FILE *fp = nullptr;
+        if (vxg_opnUseFile(i, &fp) != VX_RC_OK || fp == nullptr) {
+            vxg_outTraceLog("外部ファイルオープンエラー", F);
+            return VX_RC_NG;
+        }
+        int rc = readUseFile(fp, rec, info, services, targets);
+        fclose(fp);
+        if (rc != VX_RC_OK)
+            return VX_RC_NG;
+    }
+    if (targets->count == 0)
+        return vxg_outSysMessage("10002") == 0 ? VX_RC_OK : VX_RC_NG;
+    if (probeAll(targets) != VX_RC_OK)
+        return VX_RC_NG;
+    return report(outLog, targets);
+}
+
+int portMain(const char *outLog, VxInstallInfo *info)
+{
+    RecList<ServicesInfo> services;
+    RecList<TCPCHKRec> targets;
+    // The line record is large (a long program path field); it lives on the heap.
+    CmpLstInfo *rec = (CmpLstInfo *)calloc(1, sizeof(CmpLstInfo));
+    if (rec == nullptr) {
+        vxg_outTraceLog("メモリーの確保エラー", F);
+        return VX_RC_NG;
+    }
+    int result = portWork(outLog, info, &services, &targets, rec);
+    free(rec);
+    vxg_freeList(&targets);
+    vxg_freeList(&services);
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return vxg_runProgram(argc, argv, nullptr, portMain);
+}
