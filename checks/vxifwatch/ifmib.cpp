@@ -1,0 +1,401 @@
+// Per-node SNMP answer, per-interface MIB fetches and the traffic agent's paths.
+#include "ifmib.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "runmibfetch.h"
+#include "vx/install.h"
+#include "vx/ini.h"
+#include "vx/process.h"
+#include "vx/strings.h"
+#include "vx/trace.h"
+#include "vxplat.h"
+
+namespace {
+
+// The capture file's name, after the step that runs the MIB get tool.
+const char kMibCapture[] = "vxl_runMIBCom";
+
+// One whole line of stream, trimmed at both ends, in a new allocation (*line). 1 a line;
+// 0 end of the output; -9993 memory (traced under fn).
+int readTrimmedLine(FILE *stream, char **line, const char *fn)
+{
+    *line = nullptr;
+    int size = vxg_getLineSize(stream);
+    if (size < 0)
+        return 0;
+    char *buf = (char *)malloc((size_t)size);
+    if (buf == nullptr) {
+        vxg_outTraceLog("メモリーの確保エラー", fn);
+        return VX_RC_MEMORY;
+    }
+    if (fgets(buf, size, stream) == nullptr) {
+        free(buf);
+        return 0;
+    }
+    vxg_delRightSpace(vxg_delLeftSpace(buf));
+    *line = buf;
+    return 1;
+}
+
+// path = value + "\" + suffix into out; -1 when it would pass 4095 bytes.
+int buildPath(char *out, const char *value, const char *suffix)
+{
+    int n = snprintf(out, VX_IFPATH_SIZE, "%s%c%s", value, '\\', suffix);
+    if (n < 0 || n >= VX_IFPATH_SIZE) {
+        out[0] = '\0';
+        return VX_RC_NG;
+    }
+    return VX_RC_OK;
+}
+
+int getAgentPath(char *out, const char *valueName, const char *suffix, const char *fn,
+                 const char *traceLabel)
+{
+    char *value = (char *)malloc(VX_IFPATH_SIZE);
+    if (value == nullptr) {
+        vxg_outTraceLog("メモリーの確保エラー", fn);
+        return VX_RC_NG;
+    }
+    int rc = VX_RC_NG;
+    if (vxl_getInsPath(value, valueName) != 0)
+        vxg_outTraceLog("インストールパス取得エラー", fn);
+    else if (buildPath(out, value, suffix) != 0)
+        vxg_outTraceLog("パス長超過", fn);
+    else {
+        vxg_outTraceLogEx(fn, "%s[%s]", traceLabel, out);
+        rc = VX_RC_OK;
+    }
+    free(value);
+    return rc;
+}
+
+// One mibfetch query for objName; traces its outcome under vxl_chkSnmpAns.
+int askObject(const char *mibfetchPath, const char *ipAddress, const char *community,
+              const char *objName)
+{
+    static const char fn[] = "vxl_chkSnmpAns";
+    char *cmd = (char *)malloc(VX_IFPATH_SIZE);
+    if (cmd == nullptr) {
+        vxg_outTraceLog("メモリーの確保エラー", fn);
+        return VX_RC_MEMORY;
+    }
+    int n = snprintf(cmd, VX_IFPATH_SIZE, "\"%s\" -a ", mibfetchPath);
+    bool fits = n > 0 && n < VX_IFPATH_SIZE && vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, ipAddress) == 0;
+    fits = fits && strlen(cmd) + 4 + strlen(objName) + 4 < VX_IFPATH_SIZE;
+    if (fits) {
+        strcat(cmd, " -m ");
+        strcat(cmd, objName);
+        strcat(cmd, " -c ");
+        fits = vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, community) == 0;
+    }
+    if (!fits) {
+        vxg_outTraceLog("コマンドライン長超過", fn);
+        free(cmd);
+        return VX_RC_NG;
+    }
+    int r = vxl_runMibfetch(cmd, objName);
+    free(cmd);
+    if (r == VX_RC_NOANSWER)
+        vxg_outTraceLogEx(fn, "%s失敗", objName);
+    else if (r == VX_RC_OK)
+        vxg_outTraceLogEx(fn, "%s成功", objName);
+    return r;
+}
+
+// True when the row serves the node's monitoring attribute; traces the selection.
+bool rowTaken(long k, const char *ifManageKind, const char *kindCode, const char *fn)
+{
+    if (k == 1 || k == 3 || k == 5) {
+        if (strcmp(kindCode, ifManageKind) == 0 || strcmp(kindCode, "1") == 0) {
+            vxg_outTraceLog("処理続行", fn);
+            return true;
+        }
+        vxg_outTraceLog("対象外 次の行へ", fn);
+        return false;
+    }
+    if (k == 7) {
+        vxg_outTraceLog("処理続行（全て）", fn);
+        return true;
+    }
+    vxg_outTraceLogEx(fn, "存在しない監視属性[%s]", ifManageKind);
+    vxg_outTraceLog("次の行へ", fn);
+    return false;
+}
+
+} // namespace
+
+int vxl_getInsPath(char *out, const char *valueName)
+{
+    static const char fn[] = "vxl_getInsPath";
+    out[0] = '\0';
+    VxpRegKey key = nullptr;
+    if (vxp_regOpen(VX_TRFAGT_KEY, &key) != 0) {
+        vxg_outTraceLog("レジストリのオープン失敗", fn);
+        return VX_RC_NG;
+    }
+    int rc = VX_RC_OK;
+    if (vxg_readRegString(key, valueName, out, VX_IFPATH_SIZE) != 0) {
+        vxg_outTraceLog("キー取得失敗", fn);
+        out[0] = '\0';
+        rc = VX_RC_NG;
+    }
+    if (vxp_regClose(key) != 0) {
+        vxg_outTraceLog("レジストリのクローズエラー", fn);
+        rc = VX_RC_NG;
+    }
+    return rc;
+}
+
+int vxl_getIniPath(char *out)
+{
+    return getAgentPath(out, "InstallDir", "etc\\policy\\watchplan.ini", "vxl_getIniPath",
+                        "ポリシーファイルパス取得");
+}
+
+int vxl_getComPath(char *out)
+{
+    return getAgentPath(out, "InstalledDir", "bin\\oidgrab.exe", "vxl_getComPath",
+                        "コマンドパス取得");
+}
+
+int vxl_getIfiniPath(char *out)
+{
+    return getAgentPath(out, "InstallDir", "etc\\portVane\\ifSpeed.ini", "vxl_getIfiniPath",
+                        "ifSpeed手動設定ファイル取得");
+}
+
+int vxl_chkSnmpAns(const char *mibfetchPath, const char *ipAddress, const char *community)
+{
+    int r = askObject(mibfetchPath, ipAddress, community, "ifOperStatus");
+    if (r != VX_RC_OK)
+        return r;
+    return askObject(mibfetchPath, ipAddress, community, "ifAdminStatus");
+}
+
+int vxl_chkMIBRet(FILE *stream)
+{
+    static const char fn[] = "vxl_chkMIBRet";
+    static const char *const status[3] = {"2.5.0,i,1", "2.6.0,i,0", "2.7.0,i,0"};
+    for (int n = 1;; ++n) {
+        char *line = nullptr;
+        int got = readTrimmedLine(stream, &line, fn);
+        if (got < 0)
+            return got;
+        if (got == 0)
+            return VX_RC_OK;
+        vxg_outTraceLog(line, fn);
+        int rc = -1; // -1: read on
+        if (n <= 3) {
+            if (strstr(line, status[n - 1]) == nullptr) {
+                vxg_outTraceLog("コマンド異常終了発見", fn);
+                rc = VX_RC_NOANSWER;
+            }
+        } else if (n == 5) {
+            if (strstr(line, "1.3.6.1.2.1.2.2.1.5") == nullptr)
+                rc = VX_RC_OK;
+        } else if (n == 6) {
+            // A line without a comma is taken whole as the value.
+            const char *comma = strrchr(line, ',');
+            const char *value = comma != nullptr ? comma + 1 : line;
+            vxg_outTraceLogEx(fn, "■ifSpeed[%s]", value);
+            if (strcmp(value, "0") == 0) {
+                vxg_outTraceLog("ifSpeed が０", fn);
+                rc = VX_RC_NOANSWER;
+            }
+        }
+        free(line);
+        if (rc != -1)
+            return rc;
+    }
+}
+
+int vxl_runMIBCom(const char *community, const char *object, const char *ipAddress,
+                  const char *name)
+{
+    static const char fn[] = "vxl_runMIBCom";
+    vxg_outTraceLogEx(fn, "■取得MIB[%s]", name);
+    char *tool = (char *)malloc(VX_IFPATH_SIZE);
+    char *cmd = (char *)malloc(VX_IFPATH_SIZE);
+    if (tool == nullptr || cmd == nullptr) {
+        free(tool);
+        free(cmd);
+        vxg_outTraceLog("メモリーの確保エラー", fn);
+        return VX_RC_MEMORY;
+    }
+    if (vxl_getComPath(tool) != 0) {
+        vxg_outTraceLog("コマンドパスの取得エラー", fn);
+        free(tool);
+        free(cmd);
+        return VX_RC_NG;
+    }
+    int n = snprintf(cmd, VX_IFPATH_SIZE, "\"%s\" -c ", tool);
+    free(tool);
+    bool fits = n > 0 && n < VX_IFPATH_SIZE && vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, community) == 0;
+    fits = fits && strlen(cmd) + 4 < VX_IFPATH_SIZE;
+    if (fits) {
+        strcat(cmd, " -h ");
+        fits = vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, ipAddress) == 0 &&
+               strlen(cmd) + 4 < VX_IFPATH_SIZE;
+    }
+    if (fits) {
+        strcat(cmd, " -g ");
+        fits = vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, object) == 0;
+    }
+    if (!fits) {
+        vxg_outTraceLog("コマンドライン長超過", fn);
+        free(cmd);
+        return VX_RC_NG;
+    }
+
+    FILE *stream = nullptr;
+    int exitCode = 0;
+    int cap = vxg_opnSComTmpFileEx(kMibCapture, &stream, cmd, &exitCode, VX_CAPTURE_PROCESS);
+    free(cmd);
+    if (cap != 0) {
+        vxg_outTraceLog("コマンド実行結果オープンエラー", fn);
+        if (cap == -9998)
+            vxg_cloSComTmpFile(&stream, kMibCapture);
+        return -9998;
+    }
+
+    int result = 1; // 1: no accepted block yet
+    while (result == 1) {
+        char *line = nullptr;
+        int got = readTrimmedLine(stream, &line, fn);
+        if (got < 0) {
+            result = got;
+            break;
+        }
+        if (got == 0)
+            break;
+        if (line[0] == '\0') {
+            free(line);
+            continue;
+        }
+        vxg_outTraceLog(line, fn);
+        bool marker = strstr(line, "# Common Information") != nullptr;
+        free(line);
+        if (!marker)
+            continue;
+        vxg_outTraceLog("コマンドインフォメーション発見", fn);
+        int r = vxl_chkMIBRet(stream);
+        if (r == VX_RC_OK)
+            result = VX_RC_OK;
+        else if (r == VX_RC_NOANSWER)
+            vxg_outTraceLog("コマンド返り値異常発見", fn);
+        else {
+            vxg_outTraceLog("返り値判定エラー", fn);
+            result = VX_RC_NG;
+        }
+    }
+    if (result == 1) {
+        if (strstr(name, "ifSpeed") != nullptr) {
+            vxg_outTraceLog("失敗(ifSpeed)", fn);
+            result = VX_RC_NOIFSPEED;
+        } else {
+            vxg_outTraceLog("失敗", fn);
+            result = VX_RC_NOANSWER;
+        }
+    }
+    vxg_cloSComTmpFile(&stream, kMibCapture);
+    return result;
+}
+
+int vxl_chkIFSpIni(const char *name, const char *node)
+{
+    static const char fn[] = "vxl_chkIFSpIni";
+    char *path = (char *)malloc(VX_IFPATH_SIZE);
+    char *value = (char *)malloc(VX_INI_BUF_SIZE);
+    int rc = VX_RC_NOIFSPEED;
+    if (path == nullptr || value == nullptr)
+        vxg_outTraceLog("メモリーの確保エラー", fn);
+    else if (vxl_getIfiniPath(path) != 0)
+        vxg_outTraceLog("ifSpeed手動設定ファイルパス取得失敗（手動設定無し扱い）", fn);
+    else if (vxg_readIniString(node, value, name, path) != 0)
+        vxg_outTraceLog("ifSpeed手動設定取得失敗（手動設定無し扱い）", fn);
+    else if (value[0] == '\0')
+        vxg_outTraceLog("ifSpeed手動設定値が無い（手動設定無し扱い）", fn);
+    else if (strcmp(value, "0") == 0)
+        vxg_outTraceLog("ifSpeed手動設定値が０（手動設定無し扱い）", fn);
+    else
+        rc = VX_RC_OK;
+    free(path);
+    free(value);
+    return rc;
+}
+
+int vxl_chkMIBInfo(const char *community, const char *node, const RecList<MibLstInfo> *mibList,
+                   const char *ipAddress, const char *ifManageKind, const char *index, int32_t j,
+                   RecList<MibErrInfo> *mibErrList, RecList<IfSpErrInfo> *ifSpErrList)
+{
+    static const char fn[] = "vxl_chkMIBInfo";
+    vxg_outTraceLogEx(fn, "監視属性[%s]", ifManageKind);
+    if (mibList->count == 0)
+        return VX_RC_OK;
+    const long k = strtol(ifManageKind, nullptr, 0);
+    char *name = (char *)malloc(VX_IFPATH_SIZE);
+    char *object = (char *)malloc(VX_IFPATH_SIZE);
+    int rc = VX_RC_OK;
+    if (name == nullptr || object == nullptr) {
+        vxg_outTraceLog("メモリーの確保エラー", fn);
+        rc = VX_RC_NG;
+    }
+    for (int32_t i = 0; rc == VX_RC_OK && i < mibList->count; ++i) {
+        const MibLstInfo &row = mibList->items[i];
+        vxg_outTraceLogEx(fn, "ifManageKind[%s]", row.kindCode);
+        if (!rowTaken(k, ifManageKind, row.kindCode, fn))
+            continue;
+        vxg_outTraceLog("監視属性OK", fn);
+        const char *useIndex = index;
+        if (strcmp(row.kindCode, "5") == 0) {
+            if (j != 0) {
+                vxg_outTraceLog("サーバ性能はインデックス1のみ実施のため 次の行へ", fn);
+                continue;
+            }
+            vxg_outTraceLog("サーバ性能なのでインデックスを1に変更", fn);
+            useIndex = "1";
+        }
+        vxg_outTraceLogEx(fn, "インデックス[%s]", useIndex);
+        int n1 = snprintf(name, VX_IFPATH_SIZE, "%s.%s", row.mibName, useIndex);
+        int n2 = snprintf(object, VX_IFPATH_SIZE, "%s.%s", row.getKey, useIndex);
+        if (n1 < 0 || n1 >= VX_IFPATH_SIZE || n2 < 0 || n2 >= VX_IFPATH_SIZE) {
+            vxg_outTraceLog("MIB名長超過", fn);
+            rc = VX_RC_NG;
+            break;
+        }
+        int r = vxl_runMIBCom(community, object, ipAddress, name);
+        if (r == VX_RC_OK) {
+            vxg_outTraceLog("MIB取得成功", fn);
+        } else if (r == VX_RC_NOANSWER) {
+            vxg_outTraceLog("MIB取得失敗 エラー情報追加", fn);
+            if (vxl_addListMIBERR(mibErrList, node, useIndex, &row) != 0) {
+                vxg_outTraceLog("MIB取得エラー情報追加エラー", fn);
+                rc = VX_RC_NG;
+            }
+        } else if (r == VX_RC_NOIFSPEED) {
+            vxg_outTraceLog("ifSpeedが0または取得失敗", fn);
+            int s = vxl_chkIFSpIni(name, node);
+            if (s == VX_RC_OK) {
+                vxg_outTraceLog("ifSpeed設定設定OK", fn);
+            } else if (s == VX_RC_NOIFSPEED) {
+                vxg_outTraceLog("ifSpeed設定設定NG エラー情報追加", fn);
+                if (vxl_addListIFSPERR(ifSpErrList, node, name) != 0) {
+                    vxg_outTraceLog("ifSpeed設定エラー情報追加エラー", fn);
+                    rc = VX_RC_NG;
+                }
+            } else {
+                vxg_outTraceLog("ifSpeedの手動設定チェックエラー", fn);
+                rc = VX_RC_NG;
+            }
+        } else {
+            vxg_outTraceLog("コマンド発行エラー", fn);
+            rc = VX_RC_NG;
+        }
+    }
+    free(name);
+    free(object);
+    return rc;
+}
