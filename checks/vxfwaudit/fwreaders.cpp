@@ -56,6 +56,15 @@ LineResult nextLine(FILE *out, std::string *line)
     }
 }
 
+// nextLine with a lack of memory traced under funcName.
+LineResult nextLine(FILE *out, std::string *line, const char *funcName)
+{
+    LineResult r = nextLine(out, line);
+    if (r == LINE_NOMEMORY)
+        vxg_outTraceLog("メモリーの確保エラー", funcName);
+    return r;
+}
+
 bool contains(const std::string &line, const char *text)
 {
     return line.find(text) != std::string::npos;
@@ -109,6 +118,22 @@ bool readScope(FILE *out, char *scope, const char *funcName)
     return true;
 }
 
+// Runs a firewall command through the command interpreter and hands its output to scan;
+// openError is traced under funcName when the output cannot be had.
+template <typename Scan>
+int scanCommand(const char *funcName, const char *command, const char *openError, Scan scan)
+{
+    FILE *out = nullptr;
+    int exitCode = 0;
+    if (vxg_opnSComTmpFileEx(funcName, &out, command, &exitCode, VX_CAPTURE_SHELL) != VX_RC_OK) {
+        vxg_outTraceLog(openError, funcName);
+        return VX_RC_FILEOPEN;
+    }
+    int rc = scan(out);
+    vxg_cloSComTmpFile(&out, funcName);
+    return rc;
+}
+
 const char *currentName(int isStandard)
 {
     return isStandard == 1 ? kStandard : kDomain;
@@ -160,16 +185,8 @@ int vxl_getCurProfile(char *profile)
 {
     static const char F[] = "vxl_getCurProfile";
     profile[0] = '\0';
-    FILE *out = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &out, "netsh firewall show currentprofile", &exitCode,
-                             VX_CAPTURE_SHELL) != VX_RC_OK) {
-        vxg_outTraceLog("コマンド実行結果オープンエラー", F);
-        return VX_RC_FILEOPEN;
-    }
-    int rc = vxl_scanCurProfile(out, profile);
-    vxg_cloSComTmpFile(&out, F);
-    return rc;
+    return scanCommand(F, "netsh firewall show currentprofile", "コマンド実行結果オープンエラー",
+                       [&](FILE *out) { return vxl_scanCurProfile(out, profile); });
 }
 
 int vxl_scanFirewallSetting(FILE *out, int isStandard)
@@ -180,11 +197,9 @@ int vxl_scanFirewallSetting(FILE *out, int isStandard)
     int result = VX_RC_OK;
     std::string line;
     for (;;) {
-        LineResult r = nextLine(out, &line);
-        if (r == LINE_NOMEMORY) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
+        LineResult r = nextLine(out, &line, F);
+        if (r == LINE_NOMEMORY)
             return VX_RC_NG;
-        }
         if (r == LINE_END)
             break;
         if (contains(line, "プロファイルの構成")) {
@@ -212,16 +227,9 @@ int vxl_scanFirewallSetting(FILE *out, int isStandard)
 int vxl_chkFirewallSetting(int isStandard)
 {
     static const char F[] = "vxl_chkFirewallSetting";
-    FILE *out = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &out, "netsh firewall show opmode", &exitCode,
-                             VX_CAPTURE_SHELL) != VX_RC_OK) {
-        vxg_outTraceLog("ファイアウォールの設定取得実行ファイルオープンエラー", F);
-        return VX_RC_FILEOPEN;
-    }
-    int rc = vxl_scanFirewallSetting(out, isStandard);
-    vxg_cloSComTmpFile(&out, F);
-    return rc;
+    return scanCommand(F, "netsh firewall show opmode",
+                       "ファイアウォールの設定取得実行ファイルオープンエラー",
+                       [&](FILE *out) { return vxl_scanFirewallSetting(out, isStandard); });
 }
 
 int vxl_getFWPrtPro(FILE *out, const char *protocol, int isStandard, const char *port, char *mode,
@@ -238,11 +246,9 @@ int vxl_getFWPrtPro(FILE *out, const char *protocol, int isStandard, const char 
     int state = 0;
     std::string line;
     for (;;) {
-        LineResult r = nextLine(out, &line);
-        if (r == LINE_NOMEMORY) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
+        LineResult r = nextLine(out, &line, F);
+        if (r == LINE_NOMEMORY)
             return VX_RC_NG;
-        }
         if (r == LINE_END)
             break;
         if (contains(line, "のポートの構成")) {
@@ -284,11 +290,9 @@ int vxl_getFWPrcPath(FILE *out, char *scope, int isStandard, const char *path, c
     bool inSection = false;
     std::string line;
     for (;;) {
-        LineResult r = nextLine(out, &line);
-        if (r == LINE_NOMEMORY) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
+        LineResult r = nextLine(out, &line, F);
+        if (r == LINE_NOMEMORY)
             return VX_RC_NG;
-        }
         if (r == LINE_END)
             break;
         if (contains(line, "プロファイルでの許可されたプログラムの構成")) {

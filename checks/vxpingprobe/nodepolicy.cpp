@@ -87,6 +87,41 @@ bool isRegularFile(const char *path)
     return vxg_getFileType(path) == VX_RC_ISFILE;
 }
 
+// Opens the list file at path for reading into *fp. A missing file is no error: *fp stays
+// NULL, "ABSENT[path]" is traced and VX_RC_OK returned. VX_RC_FILEOPEN (traced, *fp NULL)
+// when the file cannot be opened.
+int openList(const char *path, const char *absent, FILE **fp, const char *funcName)
+{
+    *fp = nullptr;
+    if (!isRegularFile(path)) {
+        vxg_outTraceLogEx(funcName, "%s[%s]", absent, path);
+        return VX_RC_OK;
+    }
+    long err = 0;
+    *fp = vxp_fopen(path, "r", &err);
+    if (*fp == nullptr) {
+        vxg_outTraceLogEx(funcName, "ファイルオープンエラー[%s]", path);
+        return VX_RC_FILEOPEN;
+    }
+    return VX_RC_OK;
+}
+
+// The next line of stream that is not empty once trimmed, as readLine gives it. The trim
+// moves the text to the start of the buffer, so *line is its first byte.
+int nextTrimmed(FILE *stream, char **line, const char *funcName)
+{
+    for (;;) {
+        int r = readLine(stream, line, funcName);
+        if (r <= 0)
+            return r;
+        vxg_delRightSpace(vxg_delLeftSpace(*line));
+        if ((*line)[0] != '\0')
+            return r;
+        free(*line);
+        *line = nullptr;
+    }
+}
+
 bool sameNode(const NODRec &a, const NODRec &b)
 {
     return vxg_fieldEq(a.hostName, b.hostName) && vxg_fieldEq(a.ipAddress, b.ipAddress) &&
@@ -122,30 +157,18 @@ int vxl_addNMPRec(const char *settingId, RecList<NMPRec> *list, char checkFlag, 
 int vxl_getNMPList(const char *path, RecList<NMPRec> *list, int32_t kind)
 {
     static const char F[] = "vxl_getNMPList";
-    if (!isRegularFile(path)) {
-        vxg_outTraceLogEx(F, "設定ファイルなし[%s]", path);
-        return VX_RC_OK;
-    }
-    long err = 0;
-    FILE *fp = vxp_fopen(path, "r", &err);
-    if (fp == nullptr) {
-        vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", path);
-        return VX_RC_FILEOPEN;
-    }
+    FILE *fp = nullptr;
+    int opened = openList(path, "設定ファイルなし", &fp, F);
+    if (fp == nullptr)
+        return opened;
     int result = VX_RC_OK;
     bool open = false;
     for (;;) {
         char *line = nullptr;
-        int r = readLine(fp, &line, F);
+        int r = nextTrimmed(fp, &line, F);
         if (r <= 0) {
             result = r;
             break;
-        }
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        // The trim moves the text to the start of the buffer, so line is its first byte.
-        if (line[0] == '\0') {
-            free(line);
-            continue;
         }
         if (line[0] == '[') {
             if (strncmp(line, "[PO]", 4) == 0) {
@@ -221,28 +244,17 @@ int vxl_addNODRec(const char *community, const char *ipAddress, RecList<NODRec> 
 int vxl_getNODList(const RecList<NMPRec> *policies, const char *path, RecList<NODRec> *nodes)
 {
     static const char F[] = "vxl_getNODList";
-    if (!isRegularFile(path)) {
-        vxg_outTraceLogEx(F, "情報ファイルなし[%s]", path);
-        return VX_RC_OK;
-    }
-    long err = 0;
-    FILE *fp = vxp_fopen(path, "r", &err);
-    if (fp == nullptr) {
-        vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", path);
-        return VX_RC_FILEOPEN;
-    }
+    FILE *fp = nullptr;
+    int opened = openList(path, "情報ファイルなし", &fp, F);
+    if (fp == nullptr)
+        return opened;
     int result = VX_RC_OK;
     for (;;) {
         char *line = nullptr;
-        int r = readLine(fp, &line, F);
+        int r = nextTrimmed(fp, &line, F);
         if (r <= 0) {
             result = r;
             break;
-        }
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        if (line[0] == '\0') {
-            free(line);
-            continue;
         }
         char *fields[VX_NOD_FIELDS];
         splitFields(line, fields, VX_NOD_FIELDS);

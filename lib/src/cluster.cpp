@@ -63,6 +63,28 @@ bool quotable(const std::string &program)
     return program.find('"') == std::string::npos;
 }
 
+// Runs command with its output captured and hands the output to read when the command ends
+// with 0; openError is traced under funcName when the capture cannot be made.
+template <typename Read>
+int runCaptured(const char *funcName, const std::string &command, const char *openError, Read read)
+{
+    FILE *fp = nullptr;
+    int exitCode = 0;
+    if (vxg_opnSComTmpFileEx(funcName, &fp, command.c_str(), &exitCode, VX_CAPTURE_PROCESS) != 0) {
+        vxg_outTraceLog(openError, funcName);
+        return VX_RC_FILEOPEN;
+    }
+    int result;
+    if (exitCode != 0) {
+        vxg_outTraceLogEx(funcName, "資源配付のサービス起動状態取得コマンドエラー[%d]", exitCode);
+        result = VX_RC_NG;
+    } else {
+        result = read(fp);
+    }
+    vxg_cloSComTmpFile(&fp, funcName);
+    return result;
+}
+
 // Reads the next line of stream into a new allocation of the size vxg_getLineSize gives.
 // 1 read (*line set, the caller frees it); 0 end of the stream; -1 no memory (traced).
 int nextLine(FILE *stream, char **line, const char *funcName)
@@ -171,22 +193,8 @@ int vxg_chkVxVelk(int32_t *running)
         return VX_RC_NOPROGRAM;
     }
     std::string command = "\"" + program + "\" start";
-
-    FILE *fp = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &fp, command.c_str(), &exitCode, VX_CAPTURE_PROCESS) != 0) {
-        vxg_outTraceLog("資源配付のサービス起動状態取得実行ファイルオープンエラー", F);
-        return VX_RC_FILEOPEN;
-    }
-    int result;
-    if (exitCode != 0) {
-        vxg_outTraceLogEx(F, "資源配付のサービス起動状態取得コマンドエラー[%d]", exitCode);
-        result = VX_RC_NG;
-    } else {
-        result = vxl_readVelkServices(fp, running, F);
-    }
-    vxg_cloSComTmpFile(&fp, F);
-    return result;
+    return runCaptured(F, command, "資源配付のサービス起動状態取得実行ファイルオープンエラー",
+                       [&](FILE *fp) { return vxl_readVelkServices(fp, running, F); });
 }
 
 int vxl_readVelkFileValue(FILE *stream, const char *key, char *value)
@@ -315,20 +323,6 @@ int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list)
         return VX_RC_OK;
     }
     std::string command = "\"" + program + "\" -a sys -k serv -l sys";
-
-    FILE *fp = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &fp, command.c_str(), &exitCode, VX_CAPTURE_PROCESS) != 0) {
-        vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", F);
-        return VX_RC_FILEOPEN;
-    }
-    int result;
-    if (exitCode != 0) {
-        vxg_outTraceLogEx(F, "資源配付のサービス起動状態取得コマンドエラー[%d]", exitCode);
-        result = VX_RC_NG;
-    } else {
-        result = vxl_readVelkNodeLst(fp, list, F);
-    }
-    vxg_cloSComTmpFile(&fp, F);
-    return result;
+    return runCaptured(F, command, "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー",
+                       [&](FILE *fp) { return vxl_readVelkNodeLst(fp, list, F); });
 }

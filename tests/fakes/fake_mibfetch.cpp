@@ -9,10 +9,9 @@
 // ADDRESS or OBJECT "*" matches any value. Lines that do not match are ignored, so an agent
 // without lines prints nothing (a silent agent). Without a script the run prints
 // "fake_mibfetch: no script" on standard error and exits with 3.
+#include "fakeutil.h"
 #include "vxplat.h"
 
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -39,13 +38,7 @@ std::string word(const std::string &line, size_t *pos)
 int main(int argc, char **argv)
 {
     vxp_initProcess(&argc, &argv);
-    FILE *log = fopen("mibfetch.log", "ab");
-    if (log != nullptr) {
-        fprintf(log, "argc=%d\n", argc);
-        for (int i = 0; i < argc; ++i)
-            fprintf(log, "argv[%d]=[%s]\n", i, argv[i]);
-        fclose(log);
-    }
+    fakeutil::logArgs("mibfetch.log", argc, argv);
     std::string address, object;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (strcmp(argv[i], "-a") == 0)
@@ -53,33 +46,14 @@ int main(int argc, char **argv)
         else if (strcmp(argv[i], "-m") == 0)
             object = argv[i + 1];
     }
-    FILE *script = fopen("mibfetch.txt", "rb");
-    if (script == nullptr) {
-        fprintf(stderr, "fake_mibfetch: no script\n");
-        return 3;
-    }
-    int code = 0;
-    char buf[4096];
-    while (fgets(buf, sizeof buf, script) != nullptr) {
-        std::string line(buf);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.pop_back();
-        if (line.empty() || line[0] == '#')
-            continue;
-        size_t pos = 0;
-        std::string a = word(line, &pos);
-        std::string o = word(line, &pos);
-        if ((a != "*" && a != address) || (o != "*" && o != object))
-            continue;
-        std::string text = pos < line.size() ? line.substr(pos + 1) : std::string();
-        if (text.compare(0, 6, "@exit ") == 0) {
-            code = atoi(text.c_str() + 6);
-            break;
-        }
-        fwrite(text.data(), 1, text.size(), stdout);
-        fwrite("\r\n", 1, 2, stdout);
-    }
-    fclose(script);
-    fflush(stdout);
-    return code;
+    return fakeutil::printMatching("mibfetch.txt", "fake_mibfetch",
+                                   [&](const std::string &line, std::string *text) {
+                                       size_t pos = 0;
+                                       std::string a = word(line, &pos);
+                                       std::string o = word(line, &pos);
+                                       if ((a != "*" && a != address) || (o != "*" && o != object))
+                                           return false;
+                                       *text = pos < line.size() ? line.substr(pos + 1) : std::string();
+                                       return true;
+                                   });
 }

@@ -9,30 +9,14 @@
 // CR LF, as the real command's output has). A missing script prints nothing and exits with 1;
 // other arguments print "netsh: unexpected arguments" and exit with 1. Every call appends its
 // arguments, each in brackets, as one line to netsh.log.
+#include "fakeutil.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
 namespace {
-
-void logCall(int argc, char **argv)
-{
-    FILE *log = fopen("netsh.log", "ab");
-    if (log == nullptr)
-        return;
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
-        line += '[';
-        line += argv[i];
-        line += ']';
-    }
-    line += '\n';
-    fwrite(line.data(), 1, line.size(), log);
-    fclose(log);
-}
 
 // The script for the arguments, or NULL when they are not a firewall show command.
 const char *scriptFor(int argc, char **argv)
@@ -57,7 +41,7 @@ const char *scriptFor(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    logCall(argc, argv);
+    fakeutil::logBracketed("netsh.log", argc, argv);
     const char *script = scriptFor(argc, argv);
     if (script == nullptr) {
         printf("netsh: unexpected arguments\n");

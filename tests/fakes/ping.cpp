@@ -5,30 +5,14 @@
 // (for example "Reply from 127.0.0.1: bytes=64 time<1ms TTL=128") and exits with 0. A host
 // that no line names prints "Request timed out." and exits with 1. Every call appends its
 // arguments, each in brackets, as one line to ping.log.
+#include "fakeutil.h"
+
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
 
 namespace {
-
-void logCall(int argc, char **argv)
-{
-    FILE *log = fopen("ping.log", "ab");
-    if (log == nullptr)
-        return;
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
-        line += '[';
-        line += argv[i];
-        line += ']';
-    }
-    line += '\n';
-    fwrite(line.data(), 1, line.size(), log);
-    fclose(log);
-}
 
 // The scripted reply text for host into reply; false when no line names the host.
 bool replyFor(const char *host, std::string *reply)
@@ -57,7 +41,7 @@ bool replyFor(const char *host, std::string *reply)
 
 int main(int argc, char **argv)
 {
-    logCall(argc, argv);
+    fakeutil::logBracketed("ping.log", argc, argv);
     if (argc < 2) {
         printf("ping: no destination\n");
         return 1;

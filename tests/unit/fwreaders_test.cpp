@@ -11,37 +11,9 @@ using namespace vxtest;
 
 namespace {
 
-class FwReader : public ToolRoot {
+class FwReader : public CapturedOutputRoot {
 protected:
-    FILE *fp = nullptr;
-
-    void SetUp() override
-    {
-        ToolRoot::SetUp();
-        startTrace("vxfwaudit");
-    }
-    void TearDown() override
-    {
-        if (fp != nullptr)
-            fclose(fp);
-        ToolRoot::TearDown();
-    }
-    // Opens text as a captured output, as the capture opens it.
-    FILE *output(const std::string &text)
-    {
-        if (fp != nullptr)
-            fclose(fp);
-        writeFile(dir / "out.txt", text);
-        fp = vxp_fopen(winPath(dir / "out.txt").c_str(), "r", nullptr);
-        return fp;
-    }
-    bool traced(const std::string &record) const
-    {
-        for (const std::string &line : trace())
-            if (line.find(record) != std::string::npos)
-                return true;
-        return false;
-    }
+    FwReader() : CapturedOutputRoot("vxfwaudit") {}
 };
 
 // ---- current profile ----

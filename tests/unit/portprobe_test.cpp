@@ -13,36 +13,9 @@ using namespace vxtest;
 
 namespace {
 
-class PortProbe : public ToolRoot {
+class PortProbe : public CapturedOutputRoot {
 protected:
-    FILE *fp = nullptr;
-
-    void SetUp() override
-    {
-        ToolRoot::SetUp();
-        startTrace("vxportprobe");
-    }
-    void TearDown() override
-    {
-        if (fp != nullptr)
-            fclose(fp);
-        ToolRoot::TearDown();
-    }
-    FILE *output(const std::string &text)
-    {
-        if (fp != nullptr)
-            fclose(fp);
-        writeFile(dir / "out.txt", text);
-        fp = vxp_fopen(winPath(dir / "out.txt").c_str(), "r", nullptr);
-        return fp;
-    }
-    bool traced(const std::string &record) const
-    {
-        for (const std::string &line : trace())
-            if (line.find(record) != std::string::npos)
-                return true;
-        return false;
-    }
+    PortProbe() : CapturedOutputRoot("vxportprobe") {}
 };
 
 TEST_F(PortProbe, PingOutputReplyMarker)

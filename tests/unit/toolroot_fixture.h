@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "testhost.h"
+#include "vxplat.h"
 #include "vx/trace.h"
 
 namespace vxtest {
@@ -167,6 +169,48 @@ protected:
 private:
     std::vector<const char *> folders_;
     fs::path savedCwd;
+};
+
+// A ToolRoot with tracing started for the program root\bin\<program>.exe, for readers of
+// captured command outputs: output() writes a text into a file and opens it as the capture
+// does.
+class CapturedOutputRoot : public ToolRoot {
+protected:
+    FILE *fp = nullptr;
+
+    explicit CapturedOutputRoot(const char *program) : program_(program) {}
+
+    void SetUp() override
+    {
+        ToolRoot::SetUp();
+        startTrace(program_);
+    }
+    void TearDown() override
+    {
+        if (fp != nullptr)
+            fclose(fp);
+        ToolRoot::TearDown();
+    }
+    // Opens text as a captured output, as the capture opens it.
+    FILE *output(const std::string &text)
+    {
+        if (fp != nullptr)
+            fclose(fp);
+        writeFile(dir / "out.txt", text);
+        fp = vxp_fopen(winPath(dir / "out.txt").c_str(), "r", nullptr);
+        return fp;
+    }
+    // Whether some trace line holds record.
+    bool traced(const std::string &record) const
+    {
+        for (const std::string &line : trace())
+            if (line.find(record) != std::string::npos)
+                return true;
+        return false;
+    }
+
+private:
+    std::string program_;
 };
 
 // A tool root "root" in the test host's folder with the given folders, tracing started for
