@@ -160,19 +160,8 @@ int pingWork(const char *outLog, VxInstallInfo *info, RecList<NODRec> *nodes,
 {
     static const char F[] = "main";
 
-    unsigned long major = 0;
-    unsigned long minor = 0;
-    long err = vxp_getWinVersion(&major, &minor);
-    if (err != 0) {
-        vxg_outTraceLogEx(F, "GetVersionExエラー[%ld]", err);
-    } else {
-        vxg_outTraceLogEx(F, "Windows dwMajorVersion[%d] dwMinorVersion[%d]", (int)major,
-                          (int)minor);
-        if (major == 6) {
-            vxg_outTraceLog("Windows 2008/Vista", F);
-            return VX_RC_OK;
-        }
-    }
+    if (vxl_isWindows6(F))
+        return VX_RC_OK;
     if (vxg_outStartMessage("11001") != 0)
         return VX_RC_NG;
 

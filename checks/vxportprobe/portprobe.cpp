@@ -165,3 +165,20 @@ int vxl_conTCP(const char *dest, char *errMsg, uint32_t port, int32_t *errorNo)
     vxp_wsaCleanup();
     return result;
 }
+
+int vxl_isWindows6(const char *funcName)
+{
+    unsigned long major = 0;
+    unsigned long minor = 0;
+    long err = vxp_getWinVersion(&major, &minor);
+    if (err != 0) {
+        vxg_outTraceLogEx(funcName, "GetVersionExエラー[%ld]", err);
+        return 0;
+    }
+    vxg_outTraceLogEx(funcName, "Windows dwMajorVersion[%d] dwMinorVersion[%d]", (int)major,
+                      (int)minor);
+    if (major != 6)
+        return 0;
+    vxg_outTraceLog("Windows 2008/Vista", funcName);
+    return 1;
+}

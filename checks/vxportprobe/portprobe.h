@@ -28,6 +28,11 @@ enum { VX_PROBE_MSG_SIZE = 4096 };
  * and ':'. Anything else could change what the command line does. */
 int vxl_isPingDest(const char *dest);
 
+/* The port and ping checks end with 0 before their start message on Windows major version 6.
+ * Traces the version (or the failure to read it) under funcName; 1 on major version 6, else 0
+ * (also when the version cannot be read). */
+int vxl_isWindows6(const char *funcName);
+
 /* Sends one ping ("ping <dest> -l 64 -n 1") and looks for a reply line in its output.
  * 0 a reply line was seen; 18 no reply line, or dest refused by vxl_isPingDest (not run);
  * -9998 the command could not run or its output could not be opened; -9993 no memory. */

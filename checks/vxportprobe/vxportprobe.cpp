@@ -241,19 +241,8 @@ int report(const char *outLog, RecList<TCPCHKRec> *targets)
 int portWork(const char *outLog, VxInstallInfo *info, RecList<ServicesInfo> *services,
              RecList<TCPCHKRec> *targets, CmpLstInfo *rec)
 {
-    unsigned long major = 0;
-    unsigned long minor = 0;
-    long err = vxp_getWinVersion(&major, &minor);
-    if (err != 0) {
-        vxg_outTraceLogEx(F, "GetVersionExエラー[%ld]", err);
-    } else {
-        vxg_outTraceLogEx(F, "Windows dwMajorVersion[%d] dwMinorVersion[%d]", (int)major,
-                          (int)minor);
-        if (major == 6) {
-            vxg_outTraceLog("Windows 2008/Vista", F);
-            return VX_RC_OK;
-        }
-    }
+    if (vxl_isWindows6(F))
+        return VX_RC_OK;
     if (vxg_outStartMessage("10001") != 0)
         return VX_RC_NG;
     if (vxg_getServicesFile(services) != VX_RC_OK) {

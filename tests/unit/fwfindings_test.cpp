@@ -108,8 +108,9 @@ TEST_F(FwFindings, JreVersionTable)
         char value[VX_JREVER_SIZE] = "old";
         EXPECT_EQ(c.rc, vxl_getJreVer(value, &info)) << c.mj << "." << c.mi << " " << c.type;
         EXPECT_STREQ(c.value, value) << c.mj << "." << c.mi << " " << c.type;
-        if (c.trace != nullptr)
+        if (c.trace != nullptr) {
             EXPECT_EQ(1, traceCount(c.trace)) << c.trace;
+        }
     }
 }
 
