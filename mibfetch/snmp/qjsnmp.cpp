@@ -38,6 +38,7 @@ struct Session {
     VxpUdp sock;
     bool sent;
     uint32_t agentAddr;
+    unsigned short agentPort;
     int64_t requestId;
     bool hasReply;
     std::vector<unsigned char> reply;
@@ -344,6 +345,7 @@ int32_t QJsnmpOpen(QJsnmpError *err)
     s.sock = sock;
     s.sent = false;
     s.agentAddr = 0;
+    s.agentPort = 0;
     s.requestId = 0;
     s.hasReply = false;
     s.reply.clear();
@@ -477,6 +479,7 @@ int32_t QJsnmpSend(int32_t handle, const unsigned char *packet, int32_t length, 
     }
     s->sent = true;
     s->agentAddr = addr;
+    s->agentPort = kAgentPort;
     s->requestId = requestId;
     setError(err, 0, 0, 0);
     return 1;
@@ -529,7 +532,8 @@ int32_t QJsnmpReadSelect(int32_t nfds, QJsnmpReadSet *set, const QJsnmpTimeout *
             }
             unsigned char tag;
             int64_t requestId;
-            if (!s->sent || from != s->agentAddr || len > buf.size() ||
+            // Another port of the agent's host is another program: its datagram is no reply.
+            if (!s->sent || from != s->agentAddr || fromPort != s->agentPort || len > buf.size() ||
                 !messageHeader(buf.data(), len, &tag, &requestId) ||
                 tag != ber::TAG_PDU_BASE + QJSNMP_PDU_RESPONSE || requestId != s->requestId)
                 continue;

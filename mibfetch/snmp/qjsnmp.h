@@ -110,14 +110,14 @@ int32_t QJsnmpMib2Dot(const char *text, char **out, QJsnmpError *err);
 int32_t QJsnmpPduEncode(const QJsnmpPdu *pdu, unsigned char **packet, int32_t *length,
                         QJsnmpError *err);
 
-/* Sends to the agent at address (dotted text), UDP port 161. The request id of the packet
- * and the address are remembered: QJsnmpReadSelect accepts only the matching reply. */
+/* Sends to the agent at address (dotted text), UDP port 161. The request id of the packet,
+ * the address and the port are remembered: QJsnmpReadSelect accepts only the matching reply. */
 int32_t QJsnmpSend(int32_t handle, const unsigned char *packet, int32_t length, const char *address,
                    QJsnmpError *err);
 
-/* Waits until a GetResponse from the agent last sent to, carrying the request id last sent,
- * has arrived on the first handle of the set; other datagrams are dropped and the wait goes
- * on until the time-out. 0 with code QJSNMP_E_TIMEOUT when none came. */
+/* Waits until a GetResponse from the address and port last sent to, carrying the request id
+ * last sent, has arrived on the first handle of the set; other datagrams are dropped and the
+ * wait goes on until the time-out. 0 with code QJSNMP_E_TIMEOUT when none came. */
 int32_t QJsnmpReadSelect(int32_t nfds, QJsnmpReadSet *set, const QJsnmpTimeout *timeout,
                          QJsnmpError *err);
 

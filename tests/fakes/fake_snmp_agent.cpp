@@ -14,6 +14,7 @@
 //   nobinding                  answer with the right request id and no binding
 //   stray-id OID TYPE VALUE    first, the reply under another request id (then the next line)
 //   stray-addr OID TYPE VALUE  first, the reply sent from 127.0.0.2
+//   stray-port OID TYPE VALUE  first, the reply sent from another port of 127.0.0.1
 //   stray-type OID TYPE VALUE  first, a GetRequest (not a reply) with the right request id
 //   garbage HEX                first, these bytes as one datagram
 // TYPE: integer, octets (VALUE: the rest of the line), hex (octets given in hex), oid, null,
@@ -297,7 +298,7 @@ int main(int argc, char **argv)
     if (vxp_wsaStartup(2, 2) != 0)
         return 2;
     const uint32_t loopback = vxp_inetAddr("127.0.0.1");
-    VxpUdp sock, other = nullptr;
+    VxpUdp sock, otherAddr = nullptr, otherPort = nullptr;
     unsigned short port = 0;
     int rc = vxp_udpOpenAt(&sock, loopback, 0, &port);
     if (rc != 0) {
@@ -350,7 +351,7 @@ int main(int argc, char **argv)
             if (word == "silent")
                 break;
             if (word == "reply" || word == "stray-id" || word == "stray-addr" ||
-                word == "stray-type") {
+                word == "stray-port" || word == "stray-type") {
                 if (!binding(rest, vb)) {
                     fprintf(log, "bad script line: %s\n", line.c_str());
                     break;
@@ -358,10 +359,13 @@ int main(int argc, char **argv)
                 int64_t id = word == "stray-id" ? (req.id + 1000) % 65536 : req.id;
                 unsigned char tag = word == "stray-type" ? 0xa0 : 0xa2;
                 Bytes m = message(tag, id, 0, vb, req.community);
-                if (word == "stray-addr") {
+                if (word == "stray-addr" || word == "stray-port") {
+                    bool port = word == "stray-port";
+                    VxpUdp &other = port ? otherPort : otherAddr;
+                    const char *at = port ? "127.0.0.1" : "127.0.0.2";
                     if (other == nullptr &&
-                        vxp_udpOpenAt(&other, vxp_inetAddr("127.0.0.2"), 0, nullptr) != 0) {
-                        fprintf(log, "cannot bind 127.0.0.2\n");
+                        vxp_udpOpenAt(&other, vxp_inetAddr(at), 0, nullptr) != 0) {
+                        fprintf(log, "cannot bind %s\n", at);
                         continue;
                     }
                     vxp_udpSend(other, from, fromPort, m.data(), m.size());
@@ -405,8 +409,8 @@ int main(int argc, char **argv)
     }
     fclose(log);
     vxp_udpClose(sock);
-    if (other != nullptr)
-        vxp_udpClose(other);
+    vxp_udpClose(otherAddr);
+    vxp_udpClose(otherPort);
     vxp_wsaCleanup();
     return 0;
 }

@@ -125,9 +125,17 @@ def fake_cases():
          [req(0, OPER), req(1, OPER + ".1"), req(2, OPER + ".1")], (1.8, 5)),
         ("stray replies are ignored", [
             "stray-id %s.9 integer 9" % OPER, "stray-addr %s.8 integer 8" % OPER,
-            "stray-type %s.7 integer 7" % OPER, "garbage 30 03 02 01", "garbage ff",
-            walk3[0], walk3[3]], base + ["-t", "2"], "ifOperStatus.1 : INTEGER : 1\n",
-         [req(0, OPER), req(1, OPER + ".1")], (0, 1.9)),
+            "stray-port %s.6 integer 6" % OPER, "stray-type %s.7 integer 7" % OPER,
+            "garbage 30 03 02 01", "garbage ff", walk3[0], walk3[3]], base + ["-t", "2"],
+         "ifOperStatus.1 : INTEGER : 1\n", [req(0, OPER), req(1, OPER + ".1")], (0, 1.9)),
+        # The right request id from the agent's address but another port is no answer: the
+        # walk waits out its time-out, resends, and ends as with a silent agent. Each request
+        # gets its reply from the other port, then nothing ("silent").
+        ("a reply from another port times out",
+         ["stray-port %s.1 integer 1" % OPER, "silent", "stray-port %s.1 integer 1" % OPER],
+         base + ["-r", "1", "-t", "1"],
+         "WARNING: Retry start. [%s]\nERROR: Request timed out.\n" % OPER,
+         [req(0, OPER), req(1, OPER)], (1.8, 5)),
         ("an OID equal to the one asked for ends the walk",
          [walk3[0], "reply %s.1 integer 5" % OPER, walk3[2]], base,
          "ifOperStatus.1 : INTEGER : 1\n", [req(0, OPER), req(1, OPER + ".1")], None),
