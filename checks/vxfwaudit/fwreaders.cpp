@@ -88,13 +88,8 @@ std::string spaceWord(const std::string &line, uint32_t *pos)
 // into the report and the trace) with a trace record under funcName.
 void putText(char *out, const std::string &text, const char *funcName)
 {
-    size_t n = text.size();
-    if (n > VX_FW_TEXT_SIZE - 1) {
-        vxg_outTraceLogEx(funcName, "%dバイトを超えるため切り詰め", VX_FW_TEXT_SIZE - 1);
-        n = VX_FW_TEXT_SIZE - 1;
-    }
-    memcpy(out, text.data(), n);
-    out[n] = '\0';
+    out[0] = '\0';
+    vxg_catCutString(out, VX_FW_TEXT_SIZE, text.c_str(), funcName);
 }
 
 // The scope line after a matched entry: the line without its first word, the blanks and tabs

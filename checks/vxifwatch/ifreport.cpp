@@ -5,12 +5,17 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "vx/ini.h"
 #include "vx/outlog.h"
 #include "vx/sysmsg.h"
 #include "vx/trace.h"
 
 namespace {
+
+// Room of a host group's name text: at most 4095 bytes and its terminator.
+enum { VX_GROUP_TEXT_SIZE = 4096 };
 
 // Records are appended as they come: equal findings of two fetches are both kept.
 template <class T>
@@ -54,28 +59,21 @@ bool hasCommaEntry(const char *text, const char *name)
     return false;
 }
 
-// Appends name and ", " to the group's text (4096 bytes) unless it is listed already.
-// 0; -1 the text would pass 4095 bytes (traced).
-int addGroupName(char *text, const char *name)
+// Appends name and ", " to the group's text (VX_GROUP_TEXT_SIZE bytes) unless it is listed
+// already. A text that reaches its limit is cut there: it is report text, and the report is
+// written all the same (*cut: the cut is traced once per text).
+void addGroupName(char *text, const char *name, bool *cut)
 {
     if (hasCommaEntry(text, name))
-        return VX_RC_OK;
-    size_t used = strlen(text);
-    size_t add = strlen(name) + 2;
-    if (used + add > 4095) {
-        vxg_outTraceLog("文字列長超過", "main");
-        return VX_RC_NG;
-    }
-    memcpy(text + used, name, add - 2);
-    memcpy(text + used + add - 2, ", ", 3);
-    return VX_RC_OK;
+        return;
+    vxg_catCutString(text, VX_GROUP_TEXT_SIZE, (std::string(name) + ", ").c_str(), "main", cut);
 }
 
-// The group's text without its final ", ".
+// The group's text without its final ", " (a text cut at its limit may end without one).
 void dropLastSeparator(char *text)
 {
     size_t len = strlen(text);
-    if (len >= 2)
+    if (len >= 2 && strcmp(text + len - 2, ", ") == 0)
         text[len - 2] = '\0';
 }
 
@@ -117,7 +115,9 @@ int writeMibReport(const char *outLog, const RecList<MibErrInfo> *mibErr, const 
     if (vxg_outOLMessageEx("13002", outLog, 0) != 0)
         return VX_RC_NG;
     RecList<KKInfo> kk;
-    char *names = (char *)calloc(1, 4096);
+    bool namesCut = false;
+    bool kkCut = false;
+    char *names = (char *)calloc(1, VX_GROUP_TEXT_SIZE);
     char *word = (char *)malloc(sizeof(MibLstInfo{}.itemIds));
     char *name = (char *)malloc(4096 + sizeof(MibLstInfo{}.mibName) + 1);
     int rc = VX_RC_OK;
@@ -133,7 +133,7 @@ int writeMibReport(const char *outLog, const RecList<MibErrInfo> *mibErr, const 
             vxg_getSpaceWord(&pos, itemIds, word);
             if (word[0] == '\0')
                 break;
-            if (vxl_addListKK(&kk, e.row.kindCode, word, e.index) != 0) {
+            if (vxl_addListKK(&kk, e.row.kindCode, word, e.index, &kkCut) != 0) {
                 vxg_outTraceLog("MIB情報チェックエラー", "main");
                 rc = VX_RC_NG;
                 break;
@@ -143,15 +143,14 @@ int writeMibReport(const char *outLog, const RecList<MibErrInfo> *mibErr, const 
             break;
         snprintf(name, 4096 + sizeof(MibLstInfo{}.mibName) + 1, "%s.%s", e.row.mibName,
                  e.index);
-        if (addGroupName(names, name) != 0) {
-            rc = VX_RC_NG;
-            break;
-        }
+        addGroupName(names, name, &namesCut);
         bool last = i + 1 == mibErr->count || strcmp(mibErr->items[i + 1].node, e.node) != 0;
         if (last) {
             rc = printMibGroup(outLog, masterPath, e.node, &kk, names);
             vxg_freeList(&kk);
             names[0] = '\0';
+            namesCut = false;
+            kkCut = false;
         }
     }
     vxg_freeList(&kk);
@@ -165,18 +164,16 @@ int writeIfSpeedReport(const char *outLog, const RecList<IfSpErrInfo> *ifSpErr)
 {
     if (vxg_outOLMessageEx("13003", outLog, 0) != 0)
         return VX_RC_NG;
-    char *names = (char *)calloc(1, 4096);
+    char *names = (char *)calloc(1, VX_GROUP_TEXT_SIZE);
     if (names == nullptr) {
         vxg_outTraceLog("メモリーの確保エラー", "main");
         return VX_RC_NG;
     }
+    bool namesCut = false;
     int rc = VX_RC_OK;
     for (int32_t i = 0; rc == VX_RC_OK && i < ifSpErr->count; ++i) {
         const IfSpErrInfo &e = ifSpErr->items[i];
-        if (addGroupName(names, e.name) != 0) {
-            rc = VX_RC_NG;
-            break;
-        }
+        addGroupName(names, e.name, &namesCut);
         bool last = i + 1 == ifSpErr->count || strcmp(ifSpErr->items[i + 1].node, e.node) != 0;
         if (last) {
             dropLastSeparator(names);
@@ -184,6 +181,7 @@ int writeIfSpeedReport(const char *outLog, const RecList<IfSpErrInfo> *ifSpErr)
                 vxg_outOLString(outLog, "  %s\n\n", names) != 0)
                 rc = VX_RC_NG;
             names[0] = '\0';
+            namesCut = false;
         }
     }
     free(names);
@@ -224,33 +222,24 @@ int vxl_addListIFSPERR(RecList<IfSpErrInfo> *list, const char *node, const char 
 }
 
 int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemId,
-                  const char *index)
+                  const char *index, bool *cut)
 {
+    static const char fn[] = "vxl_addListKK";
     for (int32_t i = 0; i < list->count; ++i) {
         KKInfo &e = list->items[i];
         if (strcmp(e.itemId, itemId) != 0)
             continue;
         if (hasBlankEntry(e.interfaces, index))
             return VX_RC_OK;
-        size_t used = strlen(e.interfaces);
-        size_t add = strlen(index) + 1;
-        if (used + add > sizeof e.interfaces - 1) {
-            vxg_outTraceLog("文字列長超過", "vxl_addListKK");
-            return VX_RC_NG;
-        }
-        e.interfaces[used] = ' ';
-        memcpy(e.interfaces + used + 1, index, add);
+        vxg_catCutString(e.interfaces, sizeof e.interfaces, (std::string(" ") + index).c_str(),
+                         fn, cut);
         return VX_RC_OK;
     }
     KKInfo rec{};
     copyField(rec.kindCode, sizeof rec.kindCode, kindCode);
     copyField(rec.itemId, sizeof rec.itemId, itemId);
-    if (strlen(index) > sizeof rec.interfaces - 1) {
-        vxg_outTraceLog("文字列長超過", "vxl_addListKK");
-        return VX_RC_NG;
-    }
-    copyField(rec.interfaces, sizeof rec.interfaces, index);
-    return vxg_addRecord(list, &rec, "vxl_addListKK", nullptr, neverEqual<KKInfo>);
+    vxg_catCutString(rec.interfaces, sizeof rec.interfaces, index, fn, cut);
+    return vxg_addRecord(list, &rec, fn, nullptr, neverEqual<KKInfo>);
 }
 
 int vxl_outIfWatchReport(const char *outLog, const RecList<SnmpErrInfo> *snmpErr,

@@ -48,10 +48,11 @@ int vxl_addListIFSPERR(RecList<IfSpErrInfo> *list, const char *node, const char 
 
 /* Adds interface index to the entry of itemId (the first with that exact ID; kindCode plays
  * no part), appending a blank and index unless index is one of its interfaces already, or
- * appends a new entry {kindCode, itemId, index}. 0; -9993 the array cannot grow; -1 the
- * interfaces text would pass 4095 bytes (traced, entry unchanged). */
+ * appends a new entry {kindCode, itemId, index}. The interfaces text is report text: what
+ * would pass 4095 bytes is cut off, traced as vxg_catCutString does with cut. 0; -9993 the
+ * array cannot grow. */
 int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemId,
-                  const char *index);
+                  const char *index, bool *cut = nullptr);
 
 /* The report step: writes the SNMP, MIB and interface speed reports for the non-empty
  * lists into outLog, the console message of the first written report (or "13007" when all

@@ -69,12 +69,14 @@ bool readNumbered(IfRun *run, const char *section, const char *prefix, unsigned 
     return vxg_readIniString(section, out, run->key, run->policy) == 0;
 }
 
-// A count value: digits only; the empty value counts as 0 (strtoul gives 0). false when not all digits.
+// A count value: digits only, the empty value 0, at most 2147483647. A longer digit string is
+// no count, like one holding a letter (never wrapped, so both builds agree).
 bool toCount(const char *text, unsigned long *count)
 {
-    if (vxg_chkDigit(text) != 1)
+    int32_t n = 0;
+    if (vxl_parseCount(text, &n) != VX_RC_OK)
         return false;
-    *count = strtoul(text, nullptr, 10);
+    *count = (unsigned long)n;
     return true;
 }
 
@@ -87,10 +89,10 @@ void advance(IfRun *run, unsigned long steps)
     }
 }
 
-// Pass 1: the meter's total, the unsigned 32-bit sum of the nodes' ifNumber values.
+// Pass 1: the meter's total, the sum of the nodes' ifNumber values (64 bits: never wraps).
 bool sumInterfaces(IfRun *run, unsigned long nodes)
 {
-    uint32_t sum = 0;
+    uint64_t sum = 0;
     for (unsigned long i = 1; i <= nodes; ++i) {
         if (!readNumbered(run, kConf, "NodeName", i, run->section))
             return fail("セクション名称取得エラー");
@@ -99,9 +101,9 @@ bool sumInterfaces(IfRun *run, unsigned long nodes)
         unsigned long n = 0;
         if (!toCount(run->ifNumber, &n))
             return fail("インデックス数が数値でないエラー");
-        sum += (uint32_t)n;
+        sum += n;
     }
-    vxg_outTraceLogEx(F, "進捗メーター最大件数[%d]", (int)sum);
+    vxg_outTraceLogEx(F, "進捗メーター最大件数[%llu]", (unsigned long long)sum);
     run->total = sum;
     return true;
 }

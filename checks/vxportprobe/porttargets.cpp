@@ -30,13 +30,14 @@ bool sameRec(const TCPCHKRec &a, const TCPCHKRec &b)
            vxg_fieldEq(a.ErrMsg, b.ErrMsg) && a.ErrorNo == b.ErrorNo;
 }
 
-// Name and Port of a builder's record; ErrorNo 0, Host and ErrMsg empty.
+// Name and Port of a builder's record; ErrorNo 0, Host empty, ErrMsg empty unless the port is
+// out of range (then every destination of the line carries that note and none is probed).
 void prepareRec(TCPCHKRec *rec, const RecList<ServicesInfo> *services, const CmpLstInfo *line,
                 const char *funcName)
 {
     memset(rec, 0, sizeof *rec);
     setField(rec->Name, line->funcName);
-    rec->Port = vxl_getLinePort(services, line, funcName);
+    vxl_getLinePort(services, line, funcName, &rec->Port, rec->ErrMsg);
 }
 
 // Reads the next trimmed line into *line. 1 a line; 0 end of file; -1 no memory (traced).
@@ -62,28 +63,33 @@ int nextLine(FILE *fp, std::string *line, const char *funcName)
 
 } // namespace
 
-uint32_t vxl_cnvPortNum(const char *text)
+int vxl_cnvPortNum(const char *text, uint32_t *port)
 {
     const char *p = text;
     while (*p == ' ')
         ++p;
-    uint32_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = value * 10u + (uint32_t)(*p - '0');
-    return value;
+    *port = 0;
+    return vxg_cnvDecimal(p, 65535, port);
 }
 
-uint32_t vxl_getLinePort(const RecList<ServicesInfo> *services, const CmpLstInfo *line,
-                         const char *funcName)
+int vxl_getLinePort(const RecList<ServicesInfo> *services, const CmpLstInfo *line,
+                    const char *funcName, uint32_t *port, char *errMsg)
 {
+    const char *text = line->port;
     for (int32_t i = 0; i < services->count; ++i) {
         const ServicesInfo &s = services->items[i];
         if (vxg_cmpStri(s.name, line->serviceName) == 0 && vxg_cmpStri(s.protocol, "tcp") == 0) {
             vxg_outTraceLogEx(funcName, "Servicesのポート番号[%s]", s.port);
-            return vxl_cnvPortNum(s.port);
+            text = s.port;
+            break;
         }
     }
-    return vxl_cnvPortNum(line->port);
+    if (vxl_cnvPortNum(text, port) == VX_RC_OK)
+        return VX_RC_OK;
+    snprintf(errMsg, sizeof(TCPCHKRec{}.ErrMsg),
+             "ポート番号[%s]が65535を超えるためチェックを行いません。", text);
+    vxg_outTraceLog(errMsg, funcName);
+    return VX_RC_FORMAT;
 }
 
 int vxl_addListTCPCHK(RecList<TCPCHKRec> *list, const TCPCHKRec *rec)
@@ -233,6 +239,7 @@ int vxl_getHostVelk(const CmpLstInfo *line, const RecList<ServicesInfo> *service
     TCPCHKRec rec;
     prepareRec(&rec, services, line, F);
     setField(rec.Host, "*");
+    const std::string portNote = rec.ErrMsg;
     int32_t running = 0;
     if (vxg_chkVxVelk(&running) != VX_RC_OK) {
         vxg_outTraceLog("資源配付のサービス起動状態取得エラー", F);
@@ -255,7 +262,7 @@ int vxl_getHostVelk(const CmpLstInfo *line, const RecList<ServicesInfo> *service
     }
     for (int32_t i = 0; i < nodes.count; ++i) {
         setField(rec.Host, nodes.items[i].host);
-        rec.ErrMsg[0] = '\0';
+        setField(rec.ErrMsg, portNote.c_str());
         if (vxg_cmpStri(nodes.items[i].commKind, "tcp/ip") != 0) {
             vxg_outTraceLog(kNotTcp, F);
             setField(rec.ErrMsg, kNotTcp);
@@ -302,7 +309,7 @@ int vxl_getHostVelk(const CmpLstInfo *line, const RecList<ServicesInfo> *service
         return VX_RC_FILEOPEN;
     }
     rec.Host[0] = '\0';
-    rec.ErrMsg[0] = '\0';
+    setField(rec.ErrMsg, portNote.c_str());
     int result = VX_RC_OK;
     std::string text;
     for (;;) {

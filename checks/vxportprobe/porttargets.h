@@ -21,14 +21,17 @@ struct TCPCHKRec {
     int32_t ErrorNo;    /* WSA error of a failed lookup or connect */
 };
 
-/* Unsigned decimal value of text: leading blanks skipped, stops at the first non-digit, no
- * digits give 0 (wraps like the C conversion on overflow). */
-uint32_t vxl_cnvPortNum(const char *text);
+/* Unsigned decimal value of text into *port: leading blanks skipped, stops at the first
+ * non-digit, no digits give 0. 0; -9995 the digits give more than 65535 (*port 0): no port,
+ * never a wrapped one. */
+int vxl_cnvPortNum(const char *text, uint32_t *port);
 
-/* The port of a line: the first services entry named like serviceName with protocol "tcp"
- * (both ASCII case ignored; traced under funcName), else defaultPort. */
-uint32_t vxl_getLinePort(const RecList<ServicesInfo> *services, const CmpLstInfo *line,
-                         const char *funcName);
+/* The port of a line into *port: the text of the first services entry named like serviceName
+ * with protocol "tcp" (both ASCII case ignored; traced under funcName), else of the default
+ * port. 0; -9995 the text gives more than 65535: *port is 0 and errMsg (ErrMsg of a record)
+ * holds the note that names the text, traced under funcName. */
+int vxl_getLinePort(const RecList<ServicesInfo> *services, const CmpLstInfo *line,
+                    const char *funcName, uint32_t *port, char *errMsg);
 
 /* Appends rec unless an equal record is stored. 0; -9993 no memory (list unchanged). */
 int vxl_addListTCPCHK(RecList<TCPCHKRec> *list, const TCPCHKRec *rec);

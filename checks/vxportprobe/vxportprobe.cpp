@@ -73,7 +73,10 @@ int buildTargets(const CmpLstInfo *rec, const VxInstallInfo *info,
                  const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *targets)
 {
     vxg_outTraceLogEx(F, "チェックポート番号[%s]", rec->port);
-    uint32_t selector = vxl_cnvPortNum(rec->port);
+    // Beyond the port range the selector is 0, which names no builder, also where the digits
+    // would wrap to a listed value.
+    uint32_t selector = 0;
+    vxl_cnvPortNum(rec->port, &selector);
     int rc;
     if (selector == 2425 || selector == 5971 || selector == 9294) {
         vxg_outTraceLogEx(F, "[%s]の接続先取得(Msg)", rec->funcName);

@@ -126,14 +126,9 @@ int vxg_readIniString(const char *section, char *out, const char *key, const cha
 
 int vxl_parseCount(const char *text, int32_t *count)
 {
-    if (vxg_chkDigit(text) != 1)
+    uint32_t n = 0;
+    if (vxg_chkDigit(text) != 1 || vxg_cnvDecimal(text, INT32_MAX, &n) != VX_RC_OK)
         return VX_RC_FORMAT;
-    int64_t n = 0;
-    for (const char *p = text; *p != '\0'; ++p) {
-        n = n * 10 + (*p - '0');
-        if (n > INT32_MAX)
-            return VX_RC_FORMAT;
-    }
     *count = (int32_t)n;
     return VX_RC_OK;
 }

@@ -211,6 +211,36 @@ int vxg_chkDigit(const char *text)
     return 1;
 }
 
+int vxg_cnvDecimal(const char *text, uint32_t max, uint32_t *value)
+{
+    uint64_t n = 0;
+    for (const char *p = text; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (uint64_t)(*p - '0');
+        if (n > max)
+            return VX_RC_FORMAT;
+    }
+    *value = (uint32_t)n;
+    return VX_RC_OK;
+}
+
+int vxg_catCutString(char *text, size_t size, const char *add, const char *funcName, bool *cut)
+{
+    size_t used = strlen(text);
+    size_t room = size - 1 - used;
+    size_t len = strlen(add);
+    if (len <= room) {
+        memcpy(text + used, add, len + 1);
+        return 0;
+    }
+    memcpy(text + used, add, room);
+    text[used + room] = '\0';
+    if (cut == nullptr || !*cut)
+        vxg_outTraceLogEx(funcName, "%luバイトを超えるため切り詰め", (unsigned long)(size - 1));
+    if (cut != nullptr)
+        *cut = true;
+    return 1;
+}
+
 int vxg_getEnclosedString(const char *text, const char *start, char *out, const char *end)
 {
     out[0] = '\0';

@@ -97,6 +97,12 @@ std::string th_fakeProgram(const char *name);
  * sets *port (host order) to the port it got. */
 intptr_t th_tcpListen(unsigned short *port);
 intptr_t th_udpBind(unsigned short *port);
+/* A TCP listener on 127.0.0.1 at the given port, for a case that names its port; -1 when
+ * the port cannot be had. */
+intptr_t th_tcpListenAt(unsigned short port);
+/* Waits up to timeoutMs for a connection on a listener, accepts it and closes it at once.
+ * false when none came. */
+bool th_tcpAcceptOnce(intptr_t listener, unsigned long timeoutMs);
 /* Waits up to timeoutMs for one datagram on a th_udpBind handle and sends the same bytes
  * back to its sender. false when nothing came. */
 bool th_udpEchoOnce(intptr_t peer, unsigned long timeoutMs);

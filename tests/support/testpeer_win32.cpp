@@ -12,7 +12,8 @@
 
 namespace {
 
-intptr_t bindLoopback(int type, unsigned short *port)
+// want 0: any free port.
+intptr_t bindLoopback(int type, unsigned short want, unsigned short *port)
 {
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0)
@@ -26,6 +27,7 @@ intptr_t bindLoopback(int type, unsigned short *port)
     memset(&sa, 0, sizeof sa);
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(want);
     int len = sizeof sa;
     if (bind(s, reinterpret_cast<struct sockaddr *>(&sa), sizeof sa) != 0 ||
         (type == SOCK_STREAM && listen(s, 8) != 0) ||
@@ -38,28 +40,51 @@ intptr_t bindLoopback(int type, unsigned short *port)
     return static_cast<intptr_t>(s);
 }
 
-} // namespace
-
-intptr_t th_tcpListen(unsigned short *port)
+bool readable(SOCKET s, unsigned long timeoutMs)
 {
-    return bindLoopback(SOCK_STREAM, port);
-}
-
-intptr_t th_udpBind(unsigned short *port)
-{
-    return bindLoopback(SOCK_DGRAM, port);
-}
-
-bool th_udpEchoOnce(intptr_t peer, unsigned long timeoutMs)
-{
-    SOCKET s = static_cast<SOCKET>(peer);
     fd_set rd;
     FD_ZERO(&rd);
     FD_SET(s, &rd);
     struct timeval tv;
     tv.tv_sec = static_cast<long>(timeoutMs / 1000);
     tv.tv_usec = static_cast<long>(timeoutMs % 1000) * 1000;
-    if (select(0, &rd, nullptr, nullptr, &tv) != 1)
+    return select(0, &rd, nullptr, nullptr, &tv) == 1;
+}
+
+} // namespace
+
+intptr_t th_tcpListen(unsigned short *port)
+{
+    return bindLoopback(SOCK_STREAM, 0, port);
+}
+
+intptr_t th_tcpListenAt(unsigned short port)
+{
+    unsigned short got = 0;
+    return bindLoopback(SOCK_STREAM, port, &got);
+}
+
+bool th_tcpAcceptOnce(intptr_t listener, unsigned long timeoutMs)
+{
+    SOCKET s = static_cast<SOCKET>(listener);
+    if (!readable(s, timeoutMs))
+        return false;
+    SOCKET c = accept(s, nullptr, nullptr);
+    if (c == INVALID_SOCKET)
+        return false;
+    closesocket(c);
+    return true;
+}
+
+intptr_t th_udpBind(unsigned short *port)
+{
+    return bindLoopback(SOCK_DGRAM, 0, port);
+}
+
+bool th_udpEchoOnce(intptr_t peer, unsigned long timeoutMs)
+{
+    SOCKET s = static_cast<SOCKET>(peer);
+    if (!readable(s, timeoutMs))
         return false;
     static char buf[65536];
     struct sockaddr_in from;

@@ -194,10 +194,12 @@ TEST_F(FwReader, PortOpeningEdges)
     EXPECT_STREQ("Disable", mode);
     EXPECT_STREQ("", scope);
 
-    // An over-long scope is cut to the buffer.
+    // An over-long scope is cut to the buffer, with a trace record of the cut.
     ASSERT_NE(nullptr, output("STANDARD のポートの構成\n80 TCP Enable\nスコープ: " + std::string(6000, 'z') + "\n"));
+    EXPECT_FALSE(traced("4095バイトを超えるため切り詰め"));
     EXPECT_EQ(0, vxl_getFWPrtPro(fp, "TCP", 1, "80", mode, scope));
     EXPECT_EQ(std::string(VX_FW_TEXT_SIZE - 1, 'z'), scope);
+    EXPECT_TRUE(traced("vxfwaudit:vxl_getFWPrtPro 4095バイトを超えるため切り詰め"));
 }
 
 // A second lookup rewinds: it finds entries before the line where the first one stopped.

@@ -92,12 +92,13 @@ protected:
         static const std::regex stamp("\\[\\d\\d/\\d\\d/\\d{4}_\\d\\d:\\d\\d:\\d\\d\\]");
         return std::regex_replace(lfText(readFile(root / "out.log")), stamp, "[T]");
     }
-    bool traced(const std::string &rec) const
+    bool traced(const std::string &rec) const { return countTraced(rec) > 0; }
+    int countTraced(const std::string &rec) const
     {
+        int n = 0;
         for (const std::string &l : trace())
-            if (l.find(rec) != std::string::npos)
-                return true;
-        return false;
+            n += l.find(rec) != std::string::npos ? 1 : 0;
+        return n;
     }
 };
 
@@ -285,15 +286,80 @@ TEST(IfLists, KkMatchesItemIdOnlyAndWholeIndexes)
     vxg_freeList(&kk);
 }
 
-TEST(IfLists, KkRefusesAnInterfaceTextPastItsField)
+TEST_F(IfReport, KkCutsAnInterfaceTextAtItsField)
 {
+    // Report text: what would pass 4095 bytes is cut off and the append still succeeds; with a
+    // flag the cut is traced once per text, without one at every cut.
+    const std::string cutRecord = "vxifwatch:vxl_addListKK 4095バイトを超えるため切り詰め";
     RecList<KKInfo> kk;
+    bool cut = false;
     std::string big(4093, '9');
-    ASSERT_EQ(0, vxl_addListKK(&kk, "1", "101", big.c_str()));
-    EXPECT_EQ(0, vxl_addListKK(&kk, "1", "101", "1"));   // 4095 bytes fit
-    EXPECT_EQ(VX_RC_NG, vxl_addListKK(&kk, "1", "101", "2"));
+    ASSERT_EQ(0, vxl_addListKK(&kk, "1", "101", big.c_str(), &cut));
+    EXPECT_EQ(0, vxl_addListKK(&kk, "1", "101", "1", &cut)); // exactly 4095 bytes: no cut
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(0, countTraced(cutRecord));
+    EXPECT_EQ(0, vxl_addListKK(&kk, "1", "101", "2", &cut));
+    EXPECT_EQ(0, vxl_addListKK(&kk, "1", "101", "3", &cut));
+    EXPECT_TRUE(cut);
     EXPECT_EQ(big + " 1", kk.items[0].interfaces);
+    EXPECT_EQ(1, countTraced(cutRecord));
+    // A new entry's own index is cut too; the part that fits is kept.
+    std::string near(4090, '8');
+    ASSERT_EQ(0, vxl_addListKK(&kk, "1", "102", near.c_str()));
+    EXPECT_EQ(0, vxl_addListKK(&kk, "1", "102", "12345"));
+    EXPECT_EQ(0, vxl_addListKK(&kk, "1", "102", "6"));
+    EXPECT_EQ(near + " 1234", kk.items[1].interfaces);
+    EXPECT_EQ(3, countTraced(cutRecord));
     vxg_freeList(&kk);
+}
+
+TEST_F(IfReport, NameTextsCutAtTheirLimitStillReport)
+{
+    // The host group's name text holds at most 4095 bytes; a cut is traced once per group and
+    // the report is written (exit 1), never refused.
+    const std::string cutRecord = "vxifwatch:main 4095バイトを超えるため切り詰め";
+    const std::string a4093(4093, 'a');
+    const std::string a4090(4090, 'a');
+    struct Case {
+        const char *what;
+        std::vector<std::string> names; // speed names of node "n", in order
+        std::string printed;
+        int cuts;
+    } cases[] = {
+        {"exactly 4095 bytes with the separator: no cut", {a4093}, a4093, 0},
+        {"a name after an exactly full text is cut", {a4093, "b", "c"}, a4093, 1},
+        {"cut inside a name: no separator to drop", {a4090, "bcdefgh", "x"}, a4090 + ", bcd", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        vxg_freeList(&ifsp);
+        vxtest::fs::remove(root / "out.log");
+        clearTrace();
+        for (const std::string &n : c.names)
+            ASSERT_EQ(0, vxl_addListIFSPERR(&ifsp, "n", n.c_str()));
+        ASSERT_EQ(0, vxl_addListIFSPERR(&ifsp, "m", "ifSpeed.1")); // the next group starts afresh
+        EXPECT_EQ(VX_RC_FINDINGS, report());
+        EXPECT_EQ(kTitle + kRec3 + "ホスト名：n\n  " + c.printed + "\n\n" +
+                      "ホスト名：m\n  ifSpeed.1\n\n\n",
+                  log());
+        EXPECT_EQ(c.cuts, countTraced(cutRecord));
+    }
+}
+
+TEST_F(IfReport, MibGroupWithCutTextsIsWritten)
+{
+    // One interface index fills the item's interface text and the group's name text: both are
+    // cut, each traced once, and the group is printed.
+    const std::string big(4093, '7');
+    MibLstInfo r = row("1", "x", "101");
+    addMib({{"h", big.c_str(), r}, {"h", "1", r}, {"h", "2", r}});
+    EXPECT_EQ(VX_RC_FINDINGS, report());
+    EXPECT_EQ("C-MIB\n", console);
+    EXPECT_EQ(kTitle + kRec2 + "ホスト名：h\n監視しない項目：\n  ・受信量(インタフェース=" + big +
+                  " 1)\n取得できなかったMIB：\n  x." + big + "\n\n\n",
+              log());
+    EXPECT_EQ(1, countTraced("vxifwatch:main 4095バイトを超えるため切り詰め"));
+    EXPECT_EQ(1, countTraced("vxifwatch:vxl_addListKK 4095バイトを超えるため切り詰め"));
 }
 
 TEST(IfLists, AppendsKeepEveryRecordInOrderAndCutTexts)

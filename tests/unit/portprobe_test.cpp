@@ -77,13 +77,22 @@ TEST_F(PortProbe, RefusedDestinationIsNotPinged)
 
 TEST_F(PortProbe, PortNumberConversion)
 {
+    // Digits beyond 65535 are no port: never the value they wrap to (112847 - 65536 = 47311,
+    // 4294969721 - 2^32 = 2425).
     struct Case {
         const char *text;
+        int result;
         uint32_t value;
-    } cases[] = {{"2425", 2425}, {"  2425abc", 2425}, {"", 0},     {"abc", 0},
-                 {"0", 0},       {"65536", 65536},    {"-1", 0},   {"9324 ", 9324}};
-    for (const Case &c : cases)
-        EXPECT_EQ(vxl_cnvPortNum(c.text), c.value) << c.text;
+    } cases[] = {{"2425", 0, 2425},   {"  2425abc", 0, 2425}, {"", 0, 0},
+                 {"abc", 0, 0},       {"0", 0, 0},            {"-1", 0, 0},
+                 {"9324 ", 0, 9324},  {"65535", 0, 65535},    {"00065535", 0, 65535},
+                 {"65536", -9995, 0}, {"112847", -9995, 0},   {"4294969721", -9995, 0},
+                 {"99999999999999999999", -9995, 0}};
+    for (const Case &c : cases) {
+        uint32_t value = 12345;
+        EXPECT_EQ(vxl_cnvPortNum(c.text, &value), c.result) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
 }
 
 TEST_F(PortProbe, LinePortFromServicesTcpEntry)
@@ -95,14 +104,46 @@ TEST_F(PortProbe, LinePortFromServicesTcpEntry)
     CmpLstInfo *line = (CmpLstInfo *)calloc(1, sizeof(CmpLstInfo));
     strcpy(line->serviceName, "Svc");
     strcpy(line->port, "2425");
+    char note[4096] = "";
+    uint32_t port = 0;
     // The first tcp entry, case ignored in name and protocol.
-    EXPECT_EQ(vxl_getLinePort(&services, line, "t"), 200u);
+    EXPECT_EQ(vxl_getLinePort(&services, line, "t", &port, note), 0);
+    EXPECT_EQ(port, 200u);
     EXPECT_TRUE(traced("t Servicesのポート番号[200]"));
     // Listed only for another protocol: the line's own port.
     strcpy(line->serviceName, "other");
     ServicesInfo udpOnly = {"other", "400", "udp"};
     ASSERT_EQ(vxl_addServicesInfo(&services, &udpOnly), 0);
-    EXPECT_EQ(vxl_getLinePort(&services, line, "t"), 2425u);
+    EXPECT_EQ(vxl_getLinePort(&services, line, "t", &port, note), 0);
+    EXPECT_EQ(port, 2425u);
+    EXPECT_STREQ(note, "");
+    free(line);
+    vxg_freeList(&services);
+}
+
+TEST_F(PortProbe, LinePortAbove65535IsANoteNotAPort)
+{
+    RecList<ServicesInfo> services;
+    ServicesInfo entry = {"svc", "112847", "tcp"};
+    ASSERT_EQ(vxl_addServicesInfo(&services, &entry), 0);
+    CmpLstInfo *line = (CmpLstInfo *)calloc(1, sizeof(CmpLstInfo));
+    strcpy(line->port, "6961");
+    struct Case {
+        const char *service; // the services entry is used for "svc"; else the default port
+        const char *defaultPort;
+        const char *text;    // the text the note names
+    } cases[] = {{"svc", "6961", "112847"}, {"none", "99999999999", "99999999999"}};
+    for (const Case &c : cases) {
+        strcpy(line->serviceName, c.service);
+        strcpy(line->port, c.defaultPort);
+        char note[4096] = "";
+        uint32_t port = 1;
+        EXPECT_EQ(vxl_getLinePort(&services, line, "t", &port, note), -9995) << c.text;
+        EXPECT_EQ(port, 0u);
+        std::string want = std::string("ポート番号[") + c.text + "]が65535を超えるためチェックを行いません。";
+        EXPECT_EQ(note, want);
+        EXPECT_TRUE(traced("t " + want));
+    }
     free(line);
     vxg_freeList(&services);
 }

@@ -272,6 +272,75 @@ TEST(ChkDigit, AllBytesDigits)
         EXPECT_EQ(c.rc, vxg_chkDigit(c.text)) << c.text;
 }
 
+TEST(CnvDecimal, LeadingDigitsWithinTheirRangeNeverWrap)
+{
+    const struct {
+        const char *text;
+        uint32_t max;
+        int rc;
+        uint32_t value; // 77: untouched
+    } cases[] = {
+        {"", 65535, 0, 0},
+        {"x1", 65535, 0, 0},
+        {"2425abc", 65535, 0, 2425},
+        {"65535", 65535, 0, 65535},
+        {"0000000000000065535", 65535, 0, 65535}, // leading zeros add nothing
+        {"65536", 65535, VX_RC_FORMAT, 77},
+        {"4294969721", 65535, VX_RC_FORMAT, 77},  // 2^32 + 2425
+        {"4294967295", 0xFFFFFFFFu, 0, 0xFFFFFFFFu},
+        {"4294967296", 0xFFFFFFFFu, VX_RC_FORMAT, 77},
+        {"99999999999999999999", 0xFFFFFFFFu, VX_RC_FORMAT, 77},
+        {"2147483648", 2147483647u, VX_RC_FORMAT, 77},
+    };
+    for (const auto &c : cases) {
+        uint32_t value = 77;
+        EXPECT_EQ(c.rc, vxg_cnvDecimal(c.text, c.max, &value)) << c.text;
+        EXPECT_EQ(c.value, value) << c.text;
+    }
+}
+
+class CatCut : public ToolRoot {};
+
+TEST_F(CatCut, CutsAtTheBufferAndTracesTheCut)
+{
+    startTrace();
+    ASSERT_FALSE(HasFatalFailure());
+    const struct {
+        const char *start;
+        const char *add;
+        int rc;
+        const char *text;
+    } cases[] = {
+        {"ab", "cd", 0, "abcd"},
+        {"abcd", "efg", 0, "abcdefg"},    // exactly 7 bytes: no cut
+        {"abcd", "efgh", 1, "abcdefg"},
+        {"abcdefg", "h", 1, "abcdefg"},   // a full text takes nothing more
+        // Bytes, not characters: the last double-byte character loses its second byte.
+        {"", "\x82\xa0\x82\xa2\x82\xa4\x82\xa6", 1, "\x82\xa0\x82\xa2\x82\xa4\x82"},
+    };
+    for (const auto &c : cases) {
+        clearTrace();
+        char buf[8];
+        snprintf(buf, sizeof buf, "%s", c.start);
+        EXPECT_EQ(c.rc, vxg_catCutString(buf, sizeof buf, c.add, "f")) << c.start << c.add;
+        EXPECT_STREQ(c.text, buf);
+        EXPECT_EQ(c.rc, (int)trace().size()) << c.start << c.add;
+        if (c.rc == 1) {
+            EXPECT_EQ("[TS] vxtest:f 7バイトを超えるため切り詰め", trace().at(0));
+        }
+    }
+    // With a flag, one record for all the cuts of one text.
+    clearTrace();
+    char buf[8] = "abcdef";
+    bool cut = false;
+    EXPECT_EQ(0, vxg_catCutString(buf, sizeof buf, "g", "f", &cut));
+    EXPECT_FALSE(cut);
+    EXPECT_EQ(1, vxg_catCutString(buf, sizeof buf, "h", "f", &cut));
+    EXPECT_EQ(1, vxg_catCutString(buf, sizeof buf, "i", "f", &cut));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(1u, trace().size());
+}
+
 // ---- comparisons ----
 
 class Compare : public ToolRoot {};

@@ -66,6 +66,19 @@ void vxg_cnvUpper(char *text);
 /* 1 when every byte is '0' to '9' (also for the empty text), 0 otherwise. */
 int vxg_chkDigit(const char *text);
 
+/* The number that the decimal digits at the start of text give (no digit: 0; the first other
+ * byte ends them) into *value when it is at most max. 0; -9995 (VX_RC_FORMAT) the digits give
+ * more than max, *value untouched: a digit string is never wrapped, whatever the width of
+ * long on the build. */
+int vxg_cnvDecimal(const char *text, uint32_t max, uint32_t *value);
+
+/* Appends add to text, a report or trace text in a buffer of size bytes. What does not fit
+ * is cut off, so the text ends at size - 1 bytes at most (bytes, not characters). A cut is
+ * traced under funcName as "<size - 1>バイトを超えるため切り詰め"; when cut is given, only
+ * while *cut is false, and *cut becomes true (one record per text). 0 appended whole; 1 cut. */
+int vxg_catCutString(char *text, size_t size, const char *add, const char *funcName,
+                     bool *cut = nullptr);
+
 /* The text between the first start marker and the next end marker after it into out
  * (room >= strlen(text)+1). 0; -9985 no start marker (out empty); -9984 no end marker
  * (out holds everything after the start marker). */
