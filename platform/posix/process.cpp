@@ -91,6 +91,7 @@ long findProgram(const std::string &name, bool searchOwnFolder, std::string *fou
         std::string own = ownFolder();
         if (!own.empty()) {
             std::string cand = own + "/" + prog;
+            vxposix::matchNameCase(&cand, own.size());
             if (isRegularFile(cand)) {
                 *found = cand;
                 return 0;

@@ -128,6 +128,9 @@ TEST_F(ProcFixture, BareNameIsSearchedInPath)
     EXPECT_EQ(runToEnd("vxchild -x 5"), 5);
     EXPECT_EQ(runToEnd("vxchild.exe -x 6"), 6);
     EXPECT_EQ(vxp_system("vxchild -x 8"), 8);
+    // program names, like every file name, match without regard to case
+    EXPECT_EQ(runToEnd("VXCHILD -x 7"), 7);
+    EXPECT_EQ(vxp_system("VxChild.EXE -x 9"), 9);
 }
 
 TEST_F(ProcFixture, ChildInheritsTheEnvironment)
