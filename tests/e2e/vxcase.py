@@ -639,7 +639,7 @@ class WineMode(NativeMode):
         # A drive's names match without regard to case, as the programs see them: the case's
         # C:\Windows is the prefix's C:\windows. A 32-bit build's C:\Windows\system32 is
         # syswow64, but for the folders that stay shared.
-        parts = rel.split("/")
+        parts = [self.unix_name(p) for p in rel.split("/")]
         low = [p.lower() for p in parts]
         if self.wow64 and low[:5] == ["host", "drives", "c", "windows", "system32"] and \
                 not any(tuple(low[5:5 + len(x)]) == x for x in WOW64_NOT_REDIRECTED):
@@ -652,6 +652,21 @@ class WineMode(NativeMode):
                 part = match[0] if match else part
             path = os.path.join(path, part)
         return path
+
+    @staticmethod
+    def unix_name(name):
+        """Wine keeps file names on disk in UTF-8: a name given as CP932 bytes (%HEX(..)%) is
+        stored as the text the programs see."""
+        raw = name.encode("utf-8", "surrogateescape")
+        try:
+            raw.decode("utf-8")
+            return name
+        except UnicodeDecodeError:
+            pass
+        try:
+            return raw.decode("cp932")
+        except UnicodeDecodeError:
+            return name
 
     def command(self, exe, argv0, args):
         # The program starts by its Windows path (or the name argv0 gives), which Wine puts
