@@ -62,9 +62,10 @@ if(CMAKE_SCRIPT_MODE_FILE)
     file(READ "${PREFIX}.version.log" log)
     message(FATAL_ERROR "cannot set the prefix's Windows version (${rc}): ${log}")
   endif()
-  # Keys a test host left behind when its program died: the tests expect them absent.
+  # Keys a test host left behind when its program died: the tests expect them absent. The
+  # 32-bit test programs keep them in the 32-bit view.
   foreach(key "SOFTWARE\\Tavrino" "SOFTWARE\\Vx" "SOFTWARE\\VxAuditTest")
-    execute_process(COMMAND ${RUN} reg delete "HKLM\\${key}" /f INPUT_FILE /dev/null
+    execute_process(COMMAND ${RUN} reg delete "HKLM\\${key}" /reg:32 /f INPUT_FILE /dev/null
                     OUTPUT_QUIET ERROR_QUIET)
   endforeach()
   # Ready when the prefix answers, and with the ANSI code page the tests rely on.

@@ -2,7 +2,7 @@
  * vxplat.h - the only door from the suite to the operating system.
  *
  * Two backends implement this header:
- *   platform/win32  the real Win32 API (the deliverable, and the x86_64 build run under Wine);
+ *   platform/win32  the real Win32 API (the deliverable, i686; its tests run under Wine);
  *   platform/posix  a simulated Windows host on Linux, selected by VXAUDIT_HOST.
  *
  * Every function keeps Windows semantics so the backends are interchangeable:

@@ -7,6 +7,7 @@
 #include "vxplat.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <errno.h>
 #include <stdarg.h>
 #include <stdlib.h>
@@ -523,6 +524,13 @@ bool equalNoCase(const std::string &a, const std::string &b)
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (isLeadByte(x) && i + 1 < a.size()) {
+            /* a double-byte character has no case: 0x83 0x41 is not 0x83 0x61 */
+            if (x != y || a[i + 1] != b[i + 1])
+                return false;
+            ++i;
+            continue;
+        }
         if (x >= 'A' && x <= 'Z')
             x = static_cast<unsigned char>(x - 'A' + 'a');
         if (y >= 'A' && y <= 'Z')
@@ -606,6 +614,7 @@ bool mapPath(const char *winPath, std::string *out, long *err)
         if (*p != '\\')
             *out += '/';
     }
+    size_t fixed = out->size();
     for (; *p; ++p) {
         if (isLeadByte(*p) && p[1] != '\0') {
             *out += static_cast<char>(*p++);
@@ -614,6 +623,7 @@ bool mapPath(const char *winPath, std::string *out, long *err)
             *out += *p == '\\' ? '/' : static_cast<char>(*p);
         }
     }
+    matchNameCase(out, fixed);
     return true;
 }
 
@@ -623,6 +633,85 @@ long mapFilePath(const char *winPath, std::string *out)
     if (!mapPath(winPath, out, &e))
         return e;
     return out->empty() ? static_cast<long>(VXP_ERROR_PATH_NOT_FOUND) : 0;
+}
+
+namespace {
+
+/* Whether name holds a letter that another case could match (the second byte of a CP932
+ * double-byte character is none). */
+bool hasLetter(const std::string &name)
+{
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (isLeadByte(c) && i + 1 < name.size())
+            ++i;
+        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            return true;
+    }
+    return false;
+}
+
+/* The entry of folder dir whose name equals name without regard to case; of several, the
+ * lowest in byte order, so the choice does not depend on the folder's order. */
+bool findNoCase(const std::string &dir, const std::string &name, std::string *found)
+{
+    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return false;
+    bool any = false;
+    while (struct dirent *e = readdir(d)) {
+        std::string n(e->d_name);
+        if (equalNoCase(n, name) && (!any || n < *found)) {
+            *found = n;
+            any = true;
+        }
+    }
+    closedir(d);
+    return any;
+}
+
+} // namespace
+
+void matchNameCase(std::string *path, size_t fixed)
+{
+    struct stat st;
+    if (lstat(path->c_str(), &st) == 0)
+        return;
+    /* the deepest folder that exists as written; the names after it are looked up */
+    size_t known = path->size();
+    for (;;) {
+        known = known > fixed ? path->rfind('/', known - 1) : std::string::npos;
+        if (known == std::string::npos || known <= fixed) {
+            known = fixed;
+            break;
+        }
+        if (lstat(path->substr(0, known).c_str(), &st) == 0)
+            break;
+    }
+    std::string out = path->substr(0, known);
+    size_t i = known;
+    while (i < path->size()) {
+        if ((*path)[i] == '/') {
+            out += '/';
+            ++i;
+            continue;
+        }
+        size_t end = path->find('/', i);
+        if (end == std::string::npos)
+            end = path->size();
+        std::string name = path->substr(i, end - i), match;
+        if (lstat((out + name).c_str(), &st) != 0) {
+            if (!hasLetter(name) || !findNoCase(out, name, &match)) {
+                /* missing under any case: the rest stays as written (a name to create) */
+                out.append(*path, i, std::string::npos);
+                break;
+            }
+            name = match;
+        }
+        out += name;
+        i = end;
+    }
+    *path = out;
 }
 
 long fileError(int e, const std::string &mapped)

@@ -59,8 +59,13 @@ struct Host {
 std::shared_ptr<const Host> currentHost();
 
 /* Maps a Windows path to the file system. false with *err (3) when it names a drive and no
- * host is set. */
+ * host is set. Names match existing files and folders without regard to case (matchNameCase). */
 bool mapPath(const char *winPath, std::string *out, long *err);
+
+/* Turns each name of path after its first `fixed` bytes into the existing entry it equals
+ * without regard to case, as Windows finds files. A path that exists as written costs one
+ * lstat; the first name missing under any case and all after it stay as written. */
+void matchNameCase(std::string *path, size_t fixed);
 
 /* mapPath for a file operation: 0, or the Windows error number of a path that cannot be
  * mapped or maps to nothing (3). */
@@ -74,7 +79,8 @@ long fileError(int e, const std::string &mapped);
 int wsaError(int e);
 
 bool isLeadByte(unsigned char c);
-/* ASCII case-insensitive equality, byte by byte. */
+/* Equality without regard to the case of ASCII letters; the second byte of a CP932 double-byte
+ * character is compared as it is. */
 bool equalNoCase(const std::string &a, const std::string &b);
 std::string lowerAscii(std::string s);
 

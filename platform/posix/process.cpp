@@ -5,9 +5,9 @@
  *
  * Exit codes: POSIX keeps only 8 bits, Windows 32. A child started here gets the write end of
  * a pipe (VXAUDIT_EXITFD=fd:parent-pid); vxp_initProcess in the child arranges that its exit
- * status is written there whole, so 259 and -1 arrive as such. Without that record an exit
- * status of 255 is read as -1, and a child killed by a signal ends with 3 (as abort() on
- * Windows).
+ * status is written there whole, so 259 and -1 arrive as such, whether the child returns,
+ * calls exit() or ends at once with _exit()/_Exit(). Without that record an exit status of 255
+ * is read as -1, and a child killed by a signal ends with 3 (as abort() on Windows).
  */
 #include "host.h"
 
@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,7 @@ long findProgram(const std::string &name, bool searchOwnFolder, std::string *fou
         std::string own = ownFolder();
         if (!own.empty()) {
             std::string cand = own + "/" + prog;
+            vxposix::matchNameCase(&cand, own.size());
             if (isRegularFile(cand)) {
                 *found = cand;
                 return 0;
@@ -160,6 +162,7 @@ long spawn(const std::string &file, const std::vector<std::string> &args, int st
     /* no flush here: as with CreateProcess, the caller's buffered output stays in its buffer */
     pid_t pid = fork();
     if (pid == 0) {
+        exitFd = -1;    /* our parent's record is not this child's to write */
         if (stdoutFd >= 0 && dup2(stdoutFd, 1) < 0)
             _exit(127);
         if (noStdio) {
@@ -263,6 +266,20 @@ int refuse(const char *why, const char *line)
 }
 
 } // namespace
+
+/* A Windows process ends with its whole exit code however it ends. Ending at once skips the exit
+ * handlers, so these take the place of the C library's own: the record first, then the end. */
+extern "C" void _exit(int status)
+{
+    writeExitStatus(status, nullptr);
+    for (;;)
+        syscall(SYS_exit_group, status);
+}
+
+extern "C" void _Exit(int status) noexcept
+{
+    _exit(status);
+}
 
 void vxp_initProcess(int *argc, char ***argv)
 {

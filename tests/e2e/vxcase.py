@@ -325,6 +325,22 @@ WINE_PRIVATE = ("system.reg", "user.reg", "userdef.reg", ".update-timestamp")
 WINE_READY = "vxe2e-ready"
 WINE_ENV = {b"WINEDEBUG": b"-all", b"WINEDLLOVERRIDES": b"mscoree,mshtml=",
             b"LC_ALL": b"ja_JP.UTF-8", b"LANG": b"ja_JP.UTF-8"}
+# Folders of system32 that a 32-bit program reaches unredirected on a 64-bit Windows.
+WOW64_NOT_REDIRECTED = (("catroot",), ("catroot2",), ("drivers", "etc"), ("logfiles",),
+                        ("spool",))
+PE_I386 = 0x14C
+
+
+def pe_machine(path):
+    """The machine field of a PE program's file header (0x14C i386, 0x8664 x86_64)."""
+    with open(path, "rb") as f:
+        head = f.read(4096)
+    if head[:2] != b"MZ" or len(head) < 0x40:
+        return None
+    pe = int.from_bytes(head[0x3C:0x40], "little")
+    if head[pe:pe + 4] != b"PE\0\0":
+        return None
+    return int.from_bytes(head[pe + 4:pe + 6], "little")
 
 
 class WineMode(NativeMode):
@@ -332,7 +348,10 @@ class WineMode(NativeMode):
     linked from a template made once per build (prepare_template); the case's
     host/registry.reg is imported with "regedit /S", host/drives/c is merged into the
     prefix's C: drive and the other host/drives/<x> become its drive letters; the tool root is
-    reached through Z:. Console, output log and trace are read with CR LF as LF."""
+    reached through Z:. Console, output log and trace are read with CR LF as LF. The prefix is
+    a 64-bit Windows: a 32-bit build gets the registry view and system folder that WoW64 gives
+    it (the case's registry.reg imported by the 32-bit regedit, its C:\Windows\system32 files
+    placed in syswow64)."""
 
     name = "wine"
     install_crlf = True
@@ -349,6 +368,10 @@ class WineMode(NativeMode):
         self.log = None
         self.started = False
         self.programs = set()
+        # A 32-bit build runs through WoW64, as the deliverable does on a 64-bit Windows: it
+        # reads the 32-bit registry view and its system32 is syswow64.
+        exe = self.program("vxaudit") or self.program("vxecho")
+        self.wow64 = exe is not None and pe_machine(exe) == PE_I386
 
     @staticmethod
     def winpath(path):
@@ -601,7 +624,8 @@ class WineMode(NativeMode):
         with open(self.log, "ab") as log:
             # The prefix's services start here and keep these handles: a file, not the pipe
             # of a program's console that the harness reads to its end.
-            r = subprocess.run([self.run_script, "regedit", "/S", self.winpath(path)], env=env,
+            regedit = "C:\\windows\\syswow64\\regedit.exe" if self.wow64 else "regedit"
+            r = subprocess.run([self.run_script, regedit, "/S", self.winpath(path)], env=env,
                                stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=120)
         if r.returncode != 0:
             raise Failure("regedit /S %s ended with %d" % (path, r.returncode))
@@ -611,12 +635,16 @@ class WineMode(NativeMode):
     def own_path(self, exe):
         return self.winpath(exe).encode("utf-8")
 
-    @staticmethod
-    def resolve(case_dir, rel):
+    def resolve(self, case_dir, rel):
         # A drive's names match without regard to case, as the programs see them: the case's
-        # C:\Windows is the prefix's C:\windows.
+        # C:\Windows is the prefix's C:\windows. A 32-bit build's C:\Windows\system32 is
+        # syswow64, but for the folders that stay shared.
+        parts = [self.unix_name(p) for p in rel.split("/")]
+        low = [p.lower() for p in parts]
+        if self.wow64 and low[:5] == ["host", "drives", "c", "windows", "system32"] and \
+                not any(tuple(low[5:5 + len(x)]) == x for x in WOW64_NOT_REDIRECTED):
+            parts[4] = "syswow64"
         path = case_dir
-        parts = rel.split("/")
         for n, part in enumerate(parts):
             if n > 2 and parts[:2] == ["host", "drives"] and os.path.isdir(path) and \
                     not os.path.lexists(os.path.join(path, part)):
@@ -624,6 +652,21 @@ class WineMode(NativeMode):
                 part = match[0] if match else part
             path = os.path.join(path, part)
         return path
+
+    @staticmethod
+    def unix_name(name):
+        """Wine keeps file names on disk in UTF-8: a name given as CP932 bytes (%HEX(..)%) is
+        stored as the text the programs see."""
+        raw = name.encode("utf-8", "surrogateescape")
+        try:
+            raw.decode("utf-8")
+            return name
+        except UnicodeDecodeError:
+            pass
+        try:
+            return raw.decode("cp932")
+        except UnicodeDecodeError:
+            return name
 
     def command(self, exe, argv0, args):
         # The program starts by its Windows path (or the name argv0 gives), which Wine puts

@@ -43,6 +43,47 @@ TEST_F(FileFixture, DoubleByteNamesWithBackslashSecondBytes)
     fclose(f);
 }
 
+TEST_F(FileFixture, NamesMatchWithoutRegardToCase)
+{
+    ASSERT_TRUE(host.writeFile(p("Dir\\File.TXT"), "old"));
+    ASSERT_TRUE(host.writeFile(p("ソフト\\ア.txt"), "kana"));
+    struct {
+        const char *rel;
+        int kind;
+    } kinds[] = {
+        {"dir\\file.txt", VXP_KIND_FILE},
+        {"DIR", VXP_KIND_DIR},
+        {"dIR\\fILE.txt", VXP_KIND_FILE},
+        {"ソフト\\ア.TXT", VXP_KIND_FILE},
+        // a double-byte character has no case: "ヂ" is 0x83 0x61 where "ア" is 0x83 0x41
+        {"ソフト\\ヂ.txt", VXP_KIND_NONE},
+        {"dir\\file.txt\\x", VXP_KIND_NONE},
+    };
+    for (const auto &k : kinds)
+        EXPECT_EQ(vxp_fileKind(p(k.rel).c_str()), k.kind) << k.rel;
+
+    // writing another spelling writes the file that is there, not a second one
+    long err = -1;
+    FILE *f = vxp_fopen(p("DIR\\file.txt").c_str(), "w", &err);
+    ASSERT_NE(f, nullptr) << err;
+    fputs("new", f);
+    ASSERT_EQ(fclose(f), 0);
+    std::string bytes;
+    ASSERT_TRUE(host.readFile(p("Dir\\File.TXT"), &bytes));
+    EXPECT_EQ(bytes, "new");
+    EXPECT_EQ(vxp_fcreateNew(p("dir\\FILE.txt").c_str(), &err), nullptr);
+    EXPECT_EQ(err, VXP_ERROR_FILE_EXISTS);
+
+    // a new file goes into the folder that is there, under the name as written
+    f = vxp_fopen(p("DIR\\Added.log").c_str(), "w", &err);
+    ASSERT_NE(f, nullptr) << err;
+    ASSERT_EQ(fclose(f), 0);
+    EXPECT_TRUE(host.exists(p("Dir\\Added.log")));
+
+    EXPECT_EQ(vxp_remove(p("dir\\FILE.txt").c_str()), 0);
+    EXPECT_FALSE(host.exists(p("Dir\\File.TXT")));
+}
+
 TEST_F(FileFixture, OpenErrors)
 {
     ASSERT_TRUE(host.makeDir(p("dir")));

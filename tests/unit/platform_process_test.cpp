@@ -52,14 +52,17 @@ struct ProcFixture : ::testing::Test {
 
 TEST_F(ProcFixture, ExitCodesComeBackWhole)
 {
-    for (int code : {0, 1, 7, 259, -1, 255, 256}) {
-        std::string line = child() + " -x " + std::to_string(code);
-        EXPECT_EQ(runToEnd(line), code) << "process form";
+    // -x returns from main; -quit ends at once, without exit handlers
+    for (const char *how : {" -x ", " -quit "}) {
+        for (int code : {0, 1, 7, 259, -1, 255, 256, 65536 + 3}) {
+            std::string line = child() + how + std::to_string(code);
+            EXPECT_EQ(runToEnd(line), code) << "process form: " << line;
 #ifdef _WIN32
-        if (code == 259)
-            continue;   // Wine's command interpreter turns 259 into 0; Windows' keeps it
+            if (code == 259)
+                continue;   // Wine's command interpreter turns 259 into 0; Windows' keeps it
 #endif
-        EXPECT_EQ(vxp_system(line.c_str()), code) << "interpreter form";
+            EXPECT_EQ(vxp_system(line.c_str()), code) << "interpreter form: " << line;
+        }
     }
 }
 
@@ -125,6 +128,9 @@ TEST_F(ProcFixture, BareNameIsSearchedInPath)
     EXPECT_EQ(runToEnd("vxchild -x 5"), 5);
     EXPECT_EQ(runToEnd("vxchild.exe -x 6"), 6);
     EXPECT_EQ(vxp_system("vxchild -x 8"), 8);
+    // program names, like every file name, match without regard to case
+    EXPECT_EQ(runToEnd("VXCHILD -x 7"), 7);
+    EXPECT_EQ(vxp_system("VxChild.EXE -x 9"), 9);
 }
 
 TEST_F(ProcFixture, ChildInheritsTheEnvironment)

@@ -261,14 +261,26 @@ TEST(SimHostInterpreter, ExpandsSetVariables)
     EXPECT_EQ(bytes, "hello\n%VXT_UNSET%\n");
 }
 
-TEST(SimHostProcess, ExitStatus255IsMinusOne)
+TEST(SimHostProcess, ExitStatusOfAProgramWithoutTheRecord)
 {
     TestHost host;
     ASSERT_TRUE(host.ok());
-    // _Exit skips the handler that reports the whole exit code: only 8 bits arrive
-    EXPECT_EQ(vxp_system((child() + " -quit -1").c_str()), -1);
-    EXPECT_EQ(vxp_system((child() + " -quit 259").c_str()), 3);
-    EXPECT_EQ(vxp_system((child() + " -quit 7").c_str()), 7);
+    // A program that is not built on this layer reports no whole exit code: its 8 bits are
+    // read with 255 as -1, and an end by a signal as abort() ends on Windows.
+    const struct {
+        const char *body;
+        int code;
+    } cases[] = {
+        {"exit 7", 7},
+        {"exit 255", -1},
+        {"exit 259", 3},
+        {"kill -KILL $$", 3},
+    };
+    for (const auto &c : cases) {
+        const std::string prog = host.path("plain.exe");
+        ASSERT_TRUE(host.writeFile(prog, std::string("#!/bin/sh\n") + c.body + "\n"));
+        EXPECT_EQ(vxp_system(("\"" + prog + "\"").c_str()), c.code) << c.body;
+    }
 }
 
 } // namespace
