@@ -70,7 +70,8 @@ int vxl_runPing(const char *dest)
     int rc = vxg_opnSysComTmpFile(F, &out, "ping.exe", args, &exitCode);
     if (rc != VX_RC_OK) {
         vxg_outTraceLog("コマンド実行結果オープンエラー", F);
-        // An output that ping never fails to write is missing: no ping result exists at all.
+        // ping always prints: without its output (or without ping) there is no ping result
+        // at all, which is no failed ping.
         return rc == VX_RC_NG ? VX_RC_NG : VX_RC_FILEOPEN;
     }
     int result = vxl_scanPingOutput(out);

@@ -3,6 +3,10 @@
  * the tool root's trace folder, child processes started with or without that redirection,
  * and two file primitives (the kind of a path, removal with retries).
  *
+ * Every program the checks start runs in the process form, never through the command
+ * interpreter, with a command line of vxg_makProcCmd; the system's own programs (ping,
+ * netsh) by their full path in the system folder (vxg_opnSysComTmpFile).
+ *
  * A capture file is basePath\trace\<name>, name being the capturing step's own function
  * name. Call order: vxg_opnSComTmpFileEx; on 0 read the stream, then vxg_cloSComTmpFile with
  * the same name. After a non-zero open result there is no stream and nothing to close.
