@@ -15,46 +15,10 @@ const char kOperStatus[] = "ifOperStatus";
 const char kAdminStatus[] = "ifAdminStatus";
 const int kMeterWidth = 50;
 
-// One query of node's agent for objName: 0 answered, 18 silent, else the failure.
-int queryNode(const NODRec *node, const char *mibfetch, const char *objName, const char *fn)
-{
-    char cmd[VX_MIBFETCH_CMD_SIZE];
-    if (vxl_makMibfetchCmd(cmd, mibfetch, node->ipAddress, objName, node->community) != 0) {
-        vxg_outTraceLog("コマンドライン作成エラー", fn);
-        return -1;
-    }
-    int rc = vxl_runMibfetch(cmd, objName);
-    if (rc == 0)
-        vxg_outTraceLogEx(fn, "%s成功", objName);
-    else if (rc == 18)
-        vxg_outTraceLogEx(fn, "%s失敗", objName);
-    return rc;
-}
-
 // Header line and rows of one group.
 const char kHeader[] = "[接続先ホスト名],[接続先IPアドレス]\n";
 
 }  // namespace
-
-int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
-                       const char *objName, const char *community)
-{
-    buf[0] = '\0';
-    if (strchr(mibfetch, '"') != nullptr)
-        return -1;
-    int n = snprintf(buf, VX_MIBFETCH_CMD_SIZE, "\"%s\" -a ", mibfetch);
-    if (n < 0 || n >= VX_MIBFETCH_CMD_SIZE) {
-        buf[0] = '\0';
-        return -1;
-    }
-    if (vxl_appendCmdArg(buf, VX_MIBFETCH_CMD_SIZE, address) != 0)
-        return -1;
-    size_t used = strlen(buf);
-    n = snprintf(buf + used, VX_MIBFETCH_CMD_SIZE - used, " -m %s -c ", objName);
-    if (n < 0 || (size_t)n >= VX_MIBFETCH_CMD_SIZE - used)
-        return -1;
-    return vxl_appendCmdArg(buf, VX_MIBFETCH_CMD_SIZE, community);
-}
 
 int vxl_runNODMibfetch(RecList<NODRec> *nodes, const char *mibfetch)
 {
@@ -68,13 +32,13 @@ int vxl_runNODMibfetch(RecList<NODRec> *nodes, const char *mibfetch)
         if (node->checkFlag != '1') {
             vxg_outTraceLog("警告レコードスキップ", fn);
         } else {
-            int rc = queryNode(node, mibfetch, kOperStatus, fn);
+            int rc = vxl_askMibfetch(mibfetch, node->ipAddress, node->community, kOperStatus, fn);
             if (rc == 18)
                 node->probeResult = -1;
             else if (rc != 0)
                 return -1;
             if (node->probeResult == 0) {
-                rc = queryNode(node, mibfetch, kAdminStatus, fn);
+                rc = vxl_askMibfetch(mibfetch, node->ipAddress, node->community, kAdminStatus, fn);
                 if (rc == 18)
                     node->probeResult = -1;
                 else if (rc != 0)

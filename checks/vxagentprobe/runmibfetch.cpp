@@ -17,18 +17,11 @@ const char kCapture[] = "vxl_runMibfetch";
 
 }  // namespace
 
-int vxl_appendCmdArg(char *buf, unsigned int size, const char *value)
+int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
+                       const char *objName, const char *community)
 {
-    size_t used = strlen(buf);
-    if (used >= size)
-        return -1;
-    size_t room = size - used;
-    size_t need = vxp_quoteArg(value, buf + used, room);
-    if (need >= room) {
-        buf[used] = '\0';
-        return -1;
-    }
-    return 0;
+    const char *const args[] = {"-a", address, "-m", objName, "-c", community, nullptr};
+    return vxg_makProcCmd(buf, mibfetch, args);
 }
 
 int vxl_scanMibfetchOut(FILE *stream, const char *objName)
@@ -78,4 +71,20 @@ int vxl_runMibfetch(const char *cmdline, const char *objName)
     }
     vxg_cloSComTmpFile(&stream, kCapture);
     return result;
+}
+
+int vxl_askMibfetch(const char *mibfetch, const char *address, const char *community,
+                    const char *objName, const char *funcName)
+{
+    char cmd[VX_MIBFETCH_CMD_SIZE];
+    if (vxl_makMibfetchCmd(cmd, mibfetch, address, objName, community) != 0) {
+        vxg_outTraceLog("コマンドライン作成エラー", funcName);
+        return -1;
+    }
+    int rc = vxl_runMibfetch(cmd, objName);
+    if (rc == 0)
+        vxg_outTraceLogEx(funcName, "%s成功", objName);
+    else if (rc == 18)
+        vxg_outTraceLogEx(funcName, "%s失敗", objName);
+    return rc;
 }

@@ -10,8 +10,18 @@
 
 #include <stdio.h>
 
-/* Longest mibfetch command line in bytes (a buffer of 4096 with its terminator). */
-enum { VX_MIBFETCH_CMD_MAX = 4095 };
+#include "vx/process.h"
+
+/* Longest mibfetch command line in bytes, and its room with the terminator. */
+enum { VX_MIBFETCH_CMD_MAX = VX_PROC_CMD_SIZE - 1, VX_MIBFETCH_CMD_SIZE = VX_PROC_CMD_SIZE };
+
+/* Builds "\"<mibfetch>\" -a <address> -m <object> -c <community>" into buf
+ * (VX_MIBFETCH_CMD_SIZE bytes) with vxg_makProcCmd: address, object and community each stay
+ * one argument (quoted by the Windows rules when they hold a blank, a tab or a quote, or are
+ * empty). 0; -1 the line would exceed VX_MIBFETCH_CMD_MAX bytes, or the path holds a double
+ * quote (traced; buf empty). */
+int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
+                       const char *objName, const char *community);
 
 /* Runs cmdline (mibfetch path in double quotes, then its arguments) and reads its captured
  * output line by line: each line trimmed, empty lines skipped, every other line traced
@@ -22,15 +32,16 @@ enum { VX_MIBFETCH_CMD_MAX = 4095 };
  * The capture file is closed and removed before every return once it was opened. */
 int vxl_runMibfetch(const char *cmdline, const char *objName);
 
+/* One query of the agent at address for objName: the command line of vxl_makMibfetchCmd run
+ * by vxl_runMibfetch, its outcome traced under funcName ("%s成功" or "%s失敗" with objName).
+ * 0 answered; 18 silent; -1 the command line cannot be made (traced "コマンドライン作成エラー"
+ * under funcName); else the failure of vxl_runMibfetch. */
+int vxl_askMibfetch(const char *mibfetch, const char *address, const char *community,
+                    const char *objName, const char *funcName);
+
 /* The reading part of vxl_runMibfetch on an open stream (on Windows one of vxp_fopen):
  * whole lines, trimmed, empty ones skipped, the others traced; 0 at the first line holding
  * objName, 18 at the end without one, -9993 memory shortage. */
 int vxl_scanMibfetchOut(FILE *stream, const char *objName);
-
-/* Appends value to the command line buf (size bytes, holding a terminated text) as exactly
- * one argument by the rules of the Windows command line: bare when it holds no blank, tab or
- * double quote and is not empty, else in double quotes with quotes and the backslashes before
- * them escaped. 0; -1 when the result would not fit (buf is left unchanged). */
-int vxl_appendCmdArg(char *buf, unsigned int size, const char *value);
 
 #endif /* VX_RUNMIBFETCH_H */

@@ -113,14 +113,13 @@ bool readScope(FILE *out, char *scope, const char *funcName)
     return true;
 }
 
-// Runs a firewall command through the command interpreter and hands its output to scan;
+// Captures "netsh firewall show <what>" under funcName and hands its output to scan;
 // openError is traced under funcName when the output cannot be had.
 template <typename Scan>
-int scanCommand(const char *funcName, const char *command, const char *openError, Scan scan)
+int scanCommand(const char *funcName, const char *what, const char *openError, Scan scan)
 {
     FILE *out = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(funcName, &out, command, &exitCode, VX_CAPTURE_SHELL) != VX_RC_OK) {
+    if (vxl_opnNetshShow(funcName, &out, what, nullptr) != VX_RC_OK) {
         vxg_outTraceLog(openError, funcName);
         return VX_RC_FILEOPEN;
     }
@@ -140,6 +139,13 @@ const char *otherName(int isStandard)
 }
 
 } // namespace
+
+int vxl_opnNetshShow(const char *name, FILE **out, const char *what, const char *filter)
+{
+    const char *const args[] = {"firewall", "show", what, filter, nullptr};
+    int exitCode = 0;
+    return vxg_opnSysComTmpFile(name, out, "netsh.exe", args, &exitCode);
+}
 
 int vxl_scanCurProfile(FILE *out, char *profile)
 {
@@ -180,7 +186,7 @@ int vxl_getCurProfile(char *profile)
 {
     static const char F[] = "vxl_getCurProfile";
     profile[0] = '\0';
-    return scanCommand(F, "netsh firewall show currentprofile", "コマンド実行結果オープンエラー",
+    return scanCommand(F, "currentprofile", "コマンド実行結果オープンエラー",
                        [&](FILE *out) { return vxl_scanCurProfile(out, profile); });
 }
 
@@ -222,7 +228,7 @@ int vxl_scanFirewallSetting(FILE *out, int isStandard)
 int vxl_chkFirewallSetting(int isStandard)
 {
     static const char F[] = "vxl_chkFirewallSetting";
-    return scanCommand(F, "netsh firewall show opmode",
+    return scanCommand(F, "opmode",
                        "ファイアウォールの設定取得実行ファイルオープンエラー",
                        [&](FILE *out) { return vxl_scanFirewallSetting(out, isStandard); });
 }

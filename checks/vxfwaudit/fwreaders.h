@@ -22,6 +22,12 @@ enum { VX_FW_TEXT_SIZE = 4096 };
 #define VX_FW_PORT_CAPTURE "portopening"
 #define VX_FW_PROGRAM_CAPTURE "allowedprogram"
 
+/* Captures the output of "netsh firewall show <what>", followed by filter unless it is NULL
+ * (the system folder's netsh.exe, in the process form), under the capture name name
+ * (vxg_opnSysComTmpFile). Its exit status is not judged. 0 *out open; -1 an empty output
+ * (netsh always prints) or no command line; -9998, -9980, -9993 the capture failed. */
+int vxl_opnNetshShow(const char *name, FILE **out, const char *what, const char *filter);
+
 /* Runs "netsh firewall show currentprofile" and reads it with vxl_scanCurProfile.
  * 0 with "STANDARD" or "DOMAIN" in profile; -9977 the firewall service is stopped (or no
  * profile is named); -9993 no memory; -9998 the output could not be captured. */

@@ -361,17 +361,13 @@ int fwWork(const char *outLog, VxInstallInfo *info)
     vxg_outTraceLog("ファイアウォール設定ＯＫ", F);
     run.progress.to(30);
 
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(VX_FW_PORT_CAPTURE, &run.portOut,
-                             "netsh firewall show portopening ENABLE", &exitCode,
-                             VX_CAPTURE_SHELL) != VX_RC_OK) {
+    if (vxl_opnNetshShow(VX_FW_PORT_CAPTURE, &run.portOut, "portopening", "ENABLE") != VX_RC_OK) {
         vxg_outTraceLog("ポートコンフィグコマンド実行結果オープンエラー", F);
         return VX_RC_NG;
     }
     run.progress.to(40);
-    if (vxg_opnSComTmpFileEx(VX_FW_PROGRAM_CAPTURE, &run.progOut,
-                             "netsh firewall show allowedprogram ENABLE", &exitCode,
-                             VX_CAPTURE_SHELL) != VX_RC_OK) {
+    if (vxl_opnNetshShow(VX_FW_PROGRAM_CAPTURE, &run.progOut, "allowedprogram", "ENABLE") !=
+        VX_RC_OK) {
         vxg_outTraceLog("プログラムコンフィグコマンド実行結果オープンエラー", F);
         return VX_RC_NG;
     }

@@ -72,39 +72,6 @@ int getAgentPath(char *out, const char *valueName, const char *suffix, const cha
     return rc;
 }
 
-// One mibfetch query for objName; traces its outcome under vxl_chkSnmpAns.
-int askObject(const char *mibfetchPath, const char *ipAddress, const char *community,
-              const char *objName)
-{
-    static const char fn[] = "vxl_chkSnmpAns";
-    char *cmd = (char *)malloc(VX_IFPATH_SIZE);
-    if (cmd == nullptr) {
-        vxg_outTraceLog("メモリーの確保エラー", fn);
-        return VX_RC_MEMORY;
-    }
-    int n = snprintf(cmd, VX_IFPATH_SIZE, "\"%s\" -a ", mibfetchPath);
-    bool fits = n > 0 && n < VX_IFPATH_SIZE && vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, ipAddress) == 0;
-    fits = fits && strlen(cmd) + 4 + strlen(objName) + 4 < VX_IFPATH_SIZE;
-    if (fits) {
-        strcat(cmd, " -m ");
-        strcat(cmd, objName);
-        strcat(cmd, " -c ");
-        fits = vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, community) == 0;
-    }
-    if (!fits) {
-        vxg_outTraceLog("コマンドライン長超過", fn);
-        free(cmd);
-        return VX_RC_NG;
-    }
-    int r = vxl_runMibfetch(cmd, objName);
-    free(cmd);
-    if (r == VX_RC_NOANSWER)
-        vxg_outTraceLogEx(fn, "%s失敗", objName);
-    else if (r == VX_RC_OK)
-        vxg_outTraceLogEx(fn, "%s成功", objName);
-    return r;
-}
-
 // True when the row serves the node's monitoring attribute; traces the selection.
 bool rowTaken(long k, const char *ifManageKind, const char *kindCode, const char *fn)
 {
@@ -169,10 +136,11 @@ int vxl_getIfiniPath(char *out)
 
 int vxl_chkSnmpAns(const char *mibfetchPath, const char *ipAddress, const char *community)
 {
-    int r = askObject(mibfetchPath, ipAddress, community, "ifOperStatus");
+    static const char fn[] = "vxl_chkSnmpAns";
+    int r = vxl_askMibfetch(mibfetchPath, ipAddress, community, "ifOperStatus", fn);
     if (r != VX_RC_OK)
         return r;
-    return askObject(mibfetchPath, ipAddress, community, "ifAdminStatus");
+    return vxl_askMibfetch(mibfetchPath, ipAddress, community, "ifAdminStatus", fn);
 }
 
 int vxl_chkMIBRet(FILE *stream)
@@ -218,7 +186,7 @@ int vxl_runMIBCom(const char *community, const char *object, const char *ipAddre
     static const char fn[] = "vxl_runMIBCom";
     vxg_outTraceLogEx(fn, "■取得MIB[%s]", name);
     char *tool = (char *)malloc(VX_IFPATH_SIZE);
-    char *cmd = (char *)malloc(VX_IFPATH_SIZE);
+    char *cmd = (char *)malloc(VX_PROC_CMD_SIZE);
     if (tool == nullptr || cmd == nullptr) {
         free(tool);
         free(cmd);
@@ -231,21 +199,12 @@ int vxl_runMIBCom(const char *community, const char *object, const char *ipAddre
         free(cmd);
         return VX_RC_NG;
     }
-    int n = snprintf(cmd, VX_IFPATH_SIZE, "\"%s\" -c ", tool);
+    const char *const args[] = {"-c", community, "-h", ipAddress, "-g", object, nullptr};
+    int built = vxg_makProcCmd(cmd, tool, args);
     free(tool);
-    bool fits = n > 0 && n < VX_IFPATH_SIZE && vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, community) == 0;
-    fits = fits && strlen(cmd) + 4 < VX_IFPATH_SIZE;
-    if (fits) {
-        strcat(cmd, " -h ");
-        fits = vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, ipAddress) == 0 &&
-               strlen(cmd) + 4 < VX_IFPATH_SIZE;
-    }
-    if (fits) {
-        strcat(cmd, " -g ");
-        fits = vxl_appendCmdArg(cmd, VX_IFPATH_SIZE, object) == 0;
-    }
-    if (!fits) {
-        vxg_outTraceLog("コマンドライン長超過", fn);
+    if (built != VX_RC_OK) {
+        // A path refused here would have started another program: the tool cannot run.
+        vxg_outTraceLog("コマンドライン作成エラー", fn);
         free(cmd);
         return VX_RC_NG;
     }

@@ -19,14 +19,13 @@
 #include "vxplat.h"
 
 int vxl_chkCompo(int *netMgr, int *velk);
-int vxl_chkVelkNode(const char *options, RecList<HostsInfo> *list);
+int vxl_chkVelkNode(const char *kind, RecList<HostsInfo> *list);
 
 namespace {
 
 enum { VX_PATH_SIZE = 4096 };
 
 const char kHostsTail[] = "\\system32\\drivers\\etc\\hosts";
-const char kVelklstTail[] = "\\bin\\velklst.exe";
 
 // Room of a dotted IPv4 text, terminator included.
 enum { VX_ADDR_TEXT_SIZE = 16 };
@@ -220,8 +219,7 @@ int nameWork(const char *outLog, RecList<HostsInfo> *nodes, RecList<ErrNode> *er
         return VX_RC_FINDINGS;
     }
 
-    if (vxl_chkVelkNode("-a sys -k own -l sys", nodes) != 0 ||
-        vxl_chkVelkNode("-a sys -k serv -l sys", nodes) != 0) {
+    if (vxl_chkVelkNode("own", nodes) != 0 || vxl_chkVelkNode("serv", nodes) != 0) {
         vxg_outTraceLog("資源配付サービスのシステム定義一覧取得エラー", F);
         return VX_RC_NG;
     }
@@ -294,30 +292,23 @@ int vxl_chkCompo(int *netMgr, int *velk)
     return VX_RC_OK;
 }
 
-// Runs the node listing with options and adds its nodes to list. 0; -1 velkroot unset or
-// unusable, or a node not kept; -9988 the program is no regular file; -9998 no capture.
-int vxl_chkVelkNode(const char *options, RecList<HostsInfo> *list)
+// Runs the node listing "-a sys -k <kind> -l sys" and adds its nodes to list. 0; -1 velkroot
+// unset or unusable, or a node not kept; -9988 the program is no regular file; -9998 no
+// capture.
+int vxl_chkVelkNode(const char *kind, RecList<HostsInfo> *list)
 {
     static const char F[] = "vxl_chkVelkNode";
-    const char *root = vxp_getenv("velkroot");
-    if (root == nullptr) {
-        vxg_outTraceLog("環境変数Velkroot取得エラー", F);
+    std::string program;
+    static char command[VX_PROC_CMD_SIZE];
+    if (vxg_makVelklstCmd(kind, &program, command, F) != VX_RC_OK)
         return VX_RC_NG;
-    }
-    // The program path is quoted, so a quote in it would end the program word early.
-    std::string program = std::string(root) + kVelklstTail;
-    std::string command = "\"" + program + "\" " + options;
-    if (program.find('"') != std::string::npos || command.size() >= VX_PATH_SIZE) {
-        vxg_outTraceLogEx(F, "環境変数Velkrootの値が使用できない[%u]", (unsigned)strlen(root));
-        return VX_RC_NG;
-    }
     if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
         vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行コマンドエラー", F);
         return VX_RC_NOPROGRAM;
     }
     FILE *fp = nullptr;
     int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &fp, command.c_str(), &exitCode, VX_CAPTURE_PROCESS) != 0) {
+    if (vxg_opnSComTmpFileEx(F, &fp, command, &exitCode, VX_CAPTURE_PROCESS) != 0) {
         vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", F);
         return VX_RC_FILEOPEN;
     }

@@ -301,28 +301,23 @@ int vxl_chkVelkNode(void)
 {
     static const char F[] = "vxl_chkVelkNode";
     const char *root = vxp_getenv("velkroot");
-    if (root == nullptr) {
-        vxg_outTraceLog("環境変数Velkroot取得エラー", F);
+    if (root != nullptr && strlen(root) > VX_VELKROOT_MAX) {
+        vxg_outTraceLogEx(F, "環境変数Velkrootの値が長すぎる[%u]", (unsigned)strlen(root));
         return VX_RC_NG;
     }
-    std::string velkroot = root;
-    if (velkroot.size() > VX_VELKROOT_MAX) {
-        vxg_outTraceLogEx(F, "環境変数Velkrootの値が長すぎる[%u]", (unsigned)velkroot.size());
+    std::string program;
+    static char command[VX_PROC_CMD_SIZE];
+    if (vxg_makVelklstCmd("own", &program, command, F) != VX_RC_OK)
         return VX_RC_NG;
-    }
-    // The program is tested as a whole path, so a folder with blanks in its name is found;
-    // a quote would end the program word early and cannot be in a Windows file name.
-    std::string program = velkroot + "\\bin\\velklst.exe";
-    if (program.find('"') != std::string::npos ||
-        vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
+    // The program is tested as a whole path, so a folder with blanks in its name is found.
+    if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
         vxg_outTraceLogEx(F, "ファイルなし(クラスタ環境待機系と見なす)[%s]", program.c_str());
         return VX_RC_OK;
     }
-    std::string command = "\"" + program + "\" -a sys -k own -l sys";
 
     FILE *fp = nullptr;
     int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &fp, command.c_str(), &exitCode, VX_CAPTURE_PROCESS) != 0) {
+    if (vxg_opnSComTmpFileEx(F, &fp, command, &exitCode, VX_CAPTURE_PROCESS) != 0) {
         vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", F);
         return VX_RC_FILEOPEN;
     }

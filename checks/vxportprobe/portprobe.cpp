@@ -5,8 +5,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <string>
-
 #include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -60,20 +58,21 @@ int vxl_scanPingOutput(FILE *out)
 int vxl_runPing(const char *dest)
 {
     static const char F[] = "vxl_runPing";
-    // Only host name and address characters reach the command interpreter, so the
-    // destination stays one argument of ping and can add nothing to the command.
+    // Only host name and address characters are passed on: the destination can be nothing
+    // but the host argument of ping, never an option of it.
     if (!vxl_isPingDest(dest)) {
         vxg_outTraceLogEx(F, "ping対象外の文字を含む[%s]", dest == nullptr ? "" : dest);
         return VX_RC_NOANSWER;
     }
-    std::string command = "ping ";
-    command += dest;
-    command += " -l 64 -n 1";
+    const char *const args[] = {dest, "-l", "64", "-n", "1", nullptr};
     FILE *out = nullptr;
     int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &out, command.c_str(), &exitCode, VX_CAPTURE_SHELL) != VX_RC_OK) {
+    int rc = vxg_opnSysComTmpFile(F, &out, "ping.exe", args, &exitCode);
+    if (rc != VX_RC_OK) {
         vxg_outTraceLog("コマンド実行結果オープンエラー", F);
-        return VX_RC_FILEOPEN;
+        // ping always prints: without its output (or without ping) there is no ping result
+        // at all, which is no failed ping.
+        return rc == VX_RC_NG ? VX_RC_NG : VX_RC_FILEOPEN;
     }
     int result = vxl_scanPingOutput(out);
     vxg_cloSComTmpFile(&out, F);
@@ -88,11 +87,24 @@ int tryConnect(VxpTcp sock, uint32_t addr, uint32_t port)
     return vxp_tcpConnect(sock, addr, (unsigned short)port, 0);
 }
 
-void setPingNote(char *errMsg)
+// The ping before a connect: 0 answered; 22 not (errMsg gets the note; a ping that could not
+// be run counts so); -1 ping ran but its output is missing, so there is no ping result.
+int pingFirst(const char *dest, char *errMsg)
 {
-    vxg_outTraceLog("ping失敗", "vxl_conTCP");
-    vxg_outTraceLog(VX_PING_FAILED_NOTE, "vxl_conTCP");
+    static const char F[] = "vxl_conTCP";
+    int ping = vxl_runPing(dest);
+    if (ping == VX_RC_OK) {
+        vxg_outTraceLog("ping成功", F);
+        return VX_RC_OK;
+    }
+    if (ping == VX_RC_NG) {
+        vxg_outTraceLog("ping実行エラー", F);
+        return VX_RC_NG;
+    }
+    vxg_outTraceLog("ping失敗", F);
+    vxg_outTraceLog(VX_PING_FAILED_NOTE, F);
     snprintf(errMsg, VX_PROBE_MSG_SIZE, "%s", VX_PING_FAILED_NOTE);
+    return VX_RC_NOCONNECT;
 }
 
 } // namespace
@@ -116,11 +128,8 @@ int vxl_conTCP(const char *dest, char *errMsg, uint32_t port, int32_t *errorNo)
     uint32_t addr = vxp_inetAddr(dest);
     if (addr != 0xFFFFFFFFu) {
         vxg_outTraceLogEx(F, "IPアドレス[%s]", dest);
-        if (vxl_runPing(dest) != VX_RC_OK) {
-            setPingNote(errMsg);
-            result = VX_RC_NOCONNECT;
-        } else {
-            vxg_outTraceLog("ping成功", F);
+        result = pingFirst(dest, errMsg);
+        if (result == VX_RC_OK) {
             rc = tryConnect(sock, addr, port);
             if (rc != 0) {
                 *errorNo = rc;
@@ -139,11 +148,7 @@ int vxl_conTCP(const char *dest, char *errMsg, uint32_t port, int32_t *errorNo)
             *errorNo = rc;
             vxg_outTraceLogEx(F, "gethostbynameエラー番号[%d]", rc);
             result = VX_RC_NOCONNECT;
-        } else if (vxl_runPing(dest) != VX_RC_OK) {
-            setPingNote(errMsg);
-            result = VX_RC_NOCONNECT;
-        } else {
-            vxg_outTraceLog("ping成功", F);
+        } else if ((result = pingFirst(dest, errMsg)) == VX_RC_OK) {
             result = VX_RC_NOCONNECT;
             // An empty address list gives no connect error to report; it is reported as a
             // name that gave no address, so the destination still gets its row.

@@ -33,9 +33,11 @@ int vxl_isPingDest(const char *dest);
  * (also when the version cannot be read). */
 int vxl_isWindows6(const char *funcName);
 
-/* Sends one ping ("ping <dest> -l 64 -n 1") and looks for a reply line in its output.
+/* Sends one ping (the system folder's ping.exe with "<dest> -l 64 -n 1", in the process form)
+ * and looks for a reply line in its output.
  * 0 a reply line was seen; 18 no reply line, or dest refused by vxl_isPingDest (not run);
- * -9998 the command could not run or its output could not be opened; -9993 no memory. */
+ * -1 the output is empty (ping always prints, so it went nowhere) or ping cannot be named;
+ * -9998 the output could not be captured or opened; -9993 no memory. */
 int vxl_runPing(const char *dest);
 
 /* The reading step of vxl_runPing on an output already open for reading (traced under
@@ -44,10 +46,11 @@ int vxl_runPing(const char *dest);
 int vxl_scanPingOutput(FILE *out);
 
 /* Resolves dest (dotted address or host name), pings it and then connects to port.
- * errMsg: VX_PROBE_MSG_SIZE bytes, set to VX_PING_FAILED_NOTE only when the ping fails;
- * *errorNo: set to the WSA error only when the name lookup or every connect fails.
- * 0 connected; 22 not reachable; -1 the socket layer did not start or no socket was made
- * (the record is untouched). */
+ * errMsg: VX_PROBE_MSG_SIZE bytes, set to VX_PING_FAILED_NOTE only when the ping fails (also
+ * when its output cannot be captured); *errorNo: set to the WSA error only when the name
+ * lookup or every connect fails.
+ * 0 connected; 22 not reachable; -1 the socket layer did not start, no socket was made, or
+ * the ping gave no result at all (vxl_runPing -1); the record is then untouched. */
 int vxl_conTCP(const char *dest, char *errMsg, uint32_t port, int32_t *errorNo);
 
 #endif

@@ -55,22 +55,14 @@ int readRegPath(const PathReader &r, char *out)
     return VX_RC_OK;
 }
 
-// A program path taken from the environment goes into a command line in double quotes; a
-// quote inside it would end the program word early and let the rest name another program.
-// No Windows file name holds one, so such a path names no program.
-bool quotable(const std::string &program)
-{
-    return program.find('"') == std::string::npos;
-}
-
 // Runs command with its output captured and hands the output to read when the command ends
 // with 0; openError is traced under funcName when the capture cannot be made.
 template <typename Read>
-int runCaptured(const char *funcName, const std::string &command, const char *openError, Read read)
+int runCaptured(const char *funcName, const char *command, const char *openError, Read read)
 {
     FILE *fp = nullptr;
     int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(funcName, &fp, command.c_str(), &exitCode, VX_CAPTURE_PROCESS) != 0) {
+    if (vxg_opnSComTmpFileEx(funcName, &fp, command, &exitCode, VX_CAPTURE_PROCESS) != 0) {
         vxg_outTraceLog(openError, funcName);
         return VX_RC_FILEOPEN;
     }
@@ -188,11 +180,16 @@ int vxg_chkVxVelk(int32_t *running)
         return VX_RC_NG;
     }
     std::string program = std::string(windir) + "\\system32\\net.exe";
-    if (!quotable(program) || vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
+    static const char *const args[] = {"start", nullptr};
+    static char command[VX_PROC_CMD_SIZE];
+    if (vxg_makProcCmd(command, program.c_str(), args) != VX_RC_OK) {
+        vxg_outTraceLog("コマンドライン作成エラー", F);
+        return VX_RC_NG;
+    }
+    if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
         vxg_outTraceLog("資源配付のサービス起動状態取得実行コマンドエラー", F);
         return VX_RC_NOPROGRAM;
     }
-    std::string command = "\"" + program + "\" start";
     return runCaptured(F, command, "資源配付のサービス起動状態取得実行ファイルオープンエラー",
                        [&](FILE *fp) { return vxl_readVelkServices(fp, running, F); });
 }
@@ -309,20 +306,34 @@ int vxl_readVelkNodeLst(FILE *stream, RecList<VelkNodeInfo> *list, const char *f
     }
 }
 
+int vxg_makVelklstCmd(const char *kind, std::string *program, char *command, const char *funcName)
+{
+    command[0] = '\0';
+    const char *root = vxp_getenv("velkroot");
+    if (root == nullptr) {
+        vxg_outTraceLog("環境変数Velkroot取得エラー", funcName);
+        return VX_RC_NG;
+    }
+    *program = std::string(root) + "\\bin\\velklst.exe";
+    const char *const args[] = {"-a", "sys", "-k", kind, "-l", "sys", nullptr};
+    if (vxg_makProcCmd(command, program->c_str(), args) != VX_RC_OK) {
+        vxg_outTraceLog("コマンドライン作成エラー", funcName);
+        return VX_RC_NG;
+    }
+    return VX_RC_OK;
+}
+
 int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list)
 {
     static const char F[] = "vxg_getVelkNodeLst";
-    const char *root = vxp_getenv("velkroot");
-    if (root == nullptr) {
-        vxg_outTraceLog("環境変数Velkroot取得エラー", F);
+    std::string program;
+    static char command[VX_PROC_CMD_SIZE];
+    if (vxg_makVelklstCmd("serv", &program, command, F) != VX_RC_OK)
         return VX_RC_NG;
-    }
-    std::string program = std::string(root) + "\\bin\\velklst.exe";
-    if (!quotable(program) || vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
+    if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
         vxg_outTraceLogEx(F, kStandbyText, program.c_str());
         return VX_RC_OK;
     }
-    std::string command = "\"" + program + "\" -a sys -k serv -l sys";
     return runCaptured(F, command, "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー",
                        [&](FILE *fp) { return vxl_readVelkNodeLst(fp, list, F); });
 }

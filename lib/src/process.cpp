@@ -63,6 +63,31 @@ int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover
     return 1;
 }
 
+int vxg_makProcCmd(char *out, const char *program, const char *const *args)
+{
+    static const char *const fn = "vxg_makProcCmd";
+    out[0] = '\0';
+    if (strchr(program, '"') != nullptr) {
+        vxg_outTraceLogEx(fn, "プログラムパスに「\"」を含むため起動しない[%s]", program);
+        return VX_RC_NG;
+    }
+    std::string line = "\"";
+    line += program;
+    line += '"';
+    for (const char *const *arg = args; arg != nullptr && *arg != nullptr; ++arg) {
+        std::string quoted(vxp_quoteArg(*arg, nullptr, 0) + 1, '\0');
+        quoted.resize(vxp_quoteArg(*arg, &quoted[0], quoted.size()));
+        line += ' ';
+        line += quoted;
+    }
+    if (line.size() >= VX_PROC_CMD_SIZE) {
+        vxg_outTraceLogEx(fn, "コマンドライン長超過[%lu]", (unsigned long)line.size());
+        return VX_RC_NG;
+    }
+    memcpy(out, line.c_str(), line.size() + 1);
+    return VX_RC_OK;
+}
+
 int vxg_runSysCom(const char *cmdline)
 {
     static const char *const fn = "vxg_runSysCom";
@@ -165,6 +190,35 @@ int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, i
     }
     *stream = fp;
     free(path);
+    return VX_RC_OK;
+}
+
+int vxg_opnSysComTmpFile(const char *name, FILE **stream, const char *program,
+                         const char *const *args, int *exitCode)
+{
+    static const char *const fn = "vxg_opnSysComTmpFile";
+    *stream = nullptr;
+    char dir[VX_PROC_CMD_SIZE];
+    long err = vxp_getSystemDir(dir, sizeof dir);
+    if (err != 0) {
+        vxg_outTraceLogEx(fn, "システムフォルダ取得エラー[%ld]", err);
+        return VX_RC_NG;
+    }
+    std::string path = std::string(dir) + "\\" + program;
+    char cmd[VX_PROC_CMD_SIZE];
+    if (vxg_makProcCmd(cmd, path.c_str(), args) != VX_RC_OK)
+        return VX_RC_NG;
+    int rc = vxg_opnSComTmpFileEx(name, stream, cmd, exitCode, VX_CAPTURE_PROCESS);
+    if (rc != VX_RC_OK)
+        return rc;
+
+    // Nothing at all where the program always prints: its output went nowhere (a full disk).
+    if (fgetc(*stream) == EOF) {
+        vxg_outTraceLogEx(fn, "コマンド実行結果が空[%s]", name);
+        vxg_cloSComTmpFile(stream, name);
+        return VX_RC_NG;
+    }
+    rewind(*stream);
     return VX_RC_OK;
 }
 

@@ -152,6 +152,12 @@ long vxp_lockClose(VxpLock lock);
  * ends with the interpreter's own 9009, a target it cannot create with 1. */
 int vxp_system(const char *cmdline);
 
+/* The Windows system folder (GetSystemDirectoryA) into out (size bytes, terminator included),
+ * without a trailing backslash: the system's own programs (ping, netsh) are started there by
+ * their full path, never found by a search. The simulated host's is "C:\Windows\system32".
+ * 0, or a Windows error number: 122 (INSUFFICIENT_BUFFER) when it does not fit (out empty). */
+long vxp_getSystemDir(char *out, size_t size);
+
 typedef struct VxpProc_ *VxpProc;
 typedef struct VxpFile_ *VxpFile;
 

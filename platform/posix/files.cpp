@@ -54,6 +54,16 @@ int fullClose(void *cookie)
     return close(static_cast<int>(reinterpret_cast<intptr_t>(cookie)));
 }
 
+/* Whether the fault switch childwritefail names winPath. */
+bool childWritesFail(const char *winPath)
+{
+    std::shared_ptr<const vxposix::Host> h = currentHost();
+    for (const std::string &p : h->childWriteFailPaths)
+        if (vxposix::equalNoCase(p, winPath))
+            return true;
+    return false;
+}
+
 /* fd is open on the file and already holds its shared lock. */
 FILE *streamFor(const char *winPath, int fd, const char *mode, bool writing)
 {
@@ -272,6 +282,17 @@ long vxp_createOutFile(const char *path, VxpFile *file)
     if (fd < 0)
         return fileError(errno, p);
     holdShared(fd);
+    if (childWritesFail(path)) {
+        // The file is made, but what the child writes meets a full disk.
+        int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (full < 0) {
+            long e = fileError(errno, std::string());
+            close(fd);
+            return e;
+        }
+        close(fd);
+        fd = full;
+    }
     VxpFile f = new (std::nothrow) VxpFile_{fd};
     if (!f) {
         close(fd);

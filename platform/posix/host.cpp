@@ -469,6 +469,11 @@ bool loadIni(const std::string &file, Host *h)
         } else if (section == "fault" && key == "writefail") {
             bad = value.empty();
             h->writeFailPath = value;
+        } else if (section == "fault" && key == "childwritefail") {
+            for (const std::string &item : splitList(value)) {
+                bad = bad || item.empty();
+                h->childWriteFailPaths.push_back(item);
+            }
         } else if (section == "fault" && key == "tcptimeout") {
             for (const std::string &item : splitList(value)) {
                 size_t colon = item.find(':');

@@ -51,6 +51,7 @@ struct Host {
     std::map<std::string, std::string> reverse;  /* dotted address -> name */
     int snmpPort = 0;
     std::string writeFailPath;  /* Windows path, compared without case */
+    std::vector<std::string> childWriteFailPaths;  /* the same, for a child's output file */
     std::vector<std::pair<uint32_t, int>> tcpTimeouts;  /* address, port (0 any) */
     long ipAddrTableError = 0;
 };

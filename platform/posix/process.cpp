@@ -390,6 +390,19 @@ int vxp_system(const char *cmdline)
     return code;
 }
 
+long vxp_getSystemDir(char *out, size_t size)
+{
+    static const char kSystemDir[] = "C:\\Windows\\system32";
+    if (size == 0)
+        return VXP_ERROR_INSUFFICIENT_BUFFER;
+    if (size < sizeof kSystemDir) {
+        out[0] = '\0';
+        return VXP_ERROR_INSUFFICIENT_BUFFER;
+    }
+    memcpy(out, kSystemDir, sizeof kSystemDir);
+    return 0;
+}
+
 struct VxpProc_ {
     Child child;
     bool ended = false;

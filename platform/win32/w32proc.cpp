@@ -21,6 +21,24 @@ int vxp_system(const char *cmdline)
     return system(line.c_str());
 }
 
+long vxp_getSystemDir(char *out, size_t size)
+{
+    if (size == 0)
+        return ERROR_INSUFFICIENT_BUFFER;
+    out[0] = '\0';
+    UINT n = GetSystemDirectoryA(out, size > 0xFFFFFFFFu ? 0xFFFFFFFFu : (UINT)size);
+    if (n == 0) {
+        DWORD err = GetLastError();
+        return err != 0 ? (long)err : ERROR_INVALID_FUNCTION;
+    }
+    // Too small a room gives the size it needs, terminator included, and writes nothing.
+    if (n >= size) {
+        out[0] = '\0';
+        return ERROR_INSUFFICIENT_BUFFER;
+    }
+    return 0;
+}
+
 struct VxpFile_ {
     HANDLE h;
 };

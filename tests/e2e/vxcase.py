@@ -39,7 +39,7 @@ STAMP = re.compile(rb"\[\d{2}/\d{2}/\d+_\d{2}:\d{2}:\d{2}\]")
 EXPECT_TAGS = ("stdout", "stderr", "exit", "outlog", "trace", "expect-file", "parallel-stdout")
 SETUP_TAGS = ("file", "exe", "edit", "remove", "mkdir", "chmod")
 OTHER_TAGS = ("title", "info", "simulation-only", "run", "parallel", "hold", "env", "mask",
-              "selftest-expect")
+              "selftest-expect", "tool-root")
 
 
 class CaseError(Exception):
@@ -752,8 +752,25 @@ class Case:
 
     # -- setup
 
+    def root_folder(self):
+        """The tool root's folder: root/, or the folder <tool-root name="..."/> names, which
+        root/ then links to so that every root/... name of the case still reaches it."""
+        item = self.one("tool-root")
+        if item is None:
+            return os.path.join(self.dir, "root")
+        rel = item.attr("name", "")
+        top = rel.split("/")[0]
+        if not rel or rel.endswith("/") or top in ("root", "host", "wineprefix") or \
+                rel.startswith("/") or ".." in rel.split("/"):
+            raise CaseError("line %d: <tool-root name=...> must be a new folder of the case, "
+                            "outside root/ and host/" % item.lineno)
+        return os.path.join(self.dir, *rel.split("/"))
+
     def stage_root(self):
-        root = os.path.join(self.dir, "root")
+        root = self.root_dir
+        if root != os.path.join(self.dir, "root"):
+            os.makedirs(root)
+            os.symlink(root, os.path.join(self.dir, "root"))
         for sub in ("bin", "sys", "def", "trace"):
             os.makedirs(os.path.join(root, sub))
         for name in SUITE:
@@ -887,7 +904,7 @@ class Case:
         name = item.attr("program")
         if not name:
             raise CaseError("line %d: <%s> needs program=" % (item.lineno, item.tag))
-        exe = os.path.join(self.dir, "root", "bin", name + ".exe")
+        exe = os.path.join(self.root_dir, "bin", name + ".exe")
         if not os.path.lexists(exe):
             built = self.mode.program(name)
             if not built:
@@ -917,7 +934,8 @@ class Case:
 
         base = self.args.tmp or os.environ.get("TMPDIR") or "/tmp"
         self.dir = tempfile.mkdtemp(prefix="vxe2e-", dir=base)
-        self.vars = Vars({"ROOT": self.mode.winpath(os.path.join(self.dir, "root")),
+        self.root_dir = self.root_folder()
+        self.vars = Vars({"ROOT": self.mode.winpath(self.root_dir),
                           "CASE": self.mode.winpath(self.dir), "CASEPATH": self.dir})
         self.mode.check(self)
         self.masks = {"stdout": [], "stderr": [], "outlog": [], "trace": [], "file": []}

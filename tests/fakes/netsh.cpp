@@ -1,6 +1,6 @@
-// netsh: a stand-in for the firewall commands a test's program runs. It is found in the
-// current folder (the command interpreter looks there before PATH) and reads its scripts
-// from that folder too:
+// netsh: a stand-in for the firewall commands a test's program runs. A case places it in the
+// host's system folder (host/drives/c/Windows/system32/netsh.exe), where the firewall check
+// starts netsh.exe by its full path, and it reads its scripts from the current folder:
 //   firewall show currentprofile        prints netsh_currentprofile.txt
 //   firewall show opmode                prints netsh_opmode.txt
 //   firewall show portopening ENABLE    prints netsh_portopening.txt

@@ -1,10 +1,11 @@
-// ping: a stand-in for the system's ping command. It is found in the current folder (the
-// command interpreter looks there before PATH) and reads its script, ping_script.txt, from
-// that folder: each line is "HOST TEXT", and a ping of HOST (the first argument, compared
-// byte for byte) prints "Pinging HOST with 64 bytes of data:" and then TEXT as the reply line
-// (for example "Reply from 127.0.0.1: bytes=64 time<1ms TTL=128") and exits with 0. A host
-// that no line names prints "Request timed out." and exits with 1. Every call appends its
-// arguments, each in brackets, as one line to ping.log.
+// ping: a stand-in for the system's ping command. A case places it in the host's system
+// folder (host/drives/c/Windows/system32/ping.exe), where the checks start ping.exe by its
+// full path, and it reads its script, ping_script.txt, from the current folder: each line is
+// "HOST TEXT", and a ping of HOST (the first argument, compared byte for byte) prints
+// "Pinging HOST with 64 bytes of data:" and then TEXT as the reply line (for example
+// "Reply from 127.0.0.1: bytes=64 time<1ms TTL=128") and exits with 0. A host that no line
+// names prints "Request timed out." and exits with 1. Every call appends its arguments, each
+// in brackets, as one line to ping.log.
 #include "fakeutil.h"
 
 #include <stdio.h>

@@ -22,6 +22,9 @@
  *   fault switches, for the failures a test must force:
  *     fault/writefail   a Windows path: a stream vxp_fopen or vxp_fcreateNew opens there
  *                       for writing fails every write (as on a full disk); the file is made
+ *     fault/childwritefail  "path[,path...]" (Windows paths): vxp_createOutFile there makes
+ *                       the file, empty, but the child's writes to its standard output fail
+ *                       as on a full disk (a capture file on a full volume)
  *     fault/tcptimeout  "a.b.c.d[:port],...": vxp_tcpConnect to these waits its time-out
  *                       (divided by VXAUDIT_SLEEP_SCALE) and fails with 10060
  *     fault/ipaddrtable a Windows error number vxp_getIpAddrTable fails with

@@ -73,14 +73,21 @@ protected:
     // The child vxchild writing each of lines and ending with exitCode.
     static std::string childCmd(const std::vector<std::string> &lines, int exitCode = 0)
     {
-        char buf[VX_MIBFETCH_CMD_SIZE];
-        snprintf(buf, sizeof buf, "\"%s\"", th_fakeProgram("vxchild").c_str());
+        std::vector<std::string> words;
         for (const std::string &l : lines) {
-            strcat(buf, " -o ");
-            EXPECT_EQ(0, vxl_appendCmdArg(buf, sizeof buf, l.c_str()));
+            words.push_back("-o");
+            words.push_back(l);
         }
-        if (exitCode != 0)
-            snprintf(buf + strlen(buf), sizeof buf - strlen(buf), " -x %d", exitCode);
+        if (exitCode != 0) {
+            words.push_back("-x");
+            words.push_back(std::to_string(exitCode));
+        }
+        std::vector<const char *> args;
+        for (const std::string &w : words)
+            args.push_back(w.c_str());
+        args.push_back(nullptr);
+        char buf[VX_MIBFETCH_CMD_SIZE];
+        EXPECT_EQ(0, vxg_makProcCmd(buf, th_fakeProgram("vxchild").c_str(), args.data()));
         return buf;
     }
 

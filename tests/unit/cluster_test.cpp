@@ -356,21 +356,30 @@ TEST_F(ClusterTest, ServiceStateRunsNetStartWithoutTheInterpreter)
     EXPECT_EQ(0, running);
     EXPECT_EQ(std::vector<std::string>{"vxg_chkVxVelk 環境変数Windir取得エラー"}, recordsSince(before));
 
-    // A folder that holds a folder named net.exe, and a value with a quote in it.
+    // A folder that holds a folder named net.exe: no program there.
     std::string windir = host_.path("win dir");
     ASSERT_TRUE(host_.makeDir(windir + "\\system32\\net.exe"));
-    // Where a file name may hold a quote (the simulated host), a file is there to be found.
-    host_.writeFile(windir + "\" x\\system32\\net.exe", "x");
-    for (std::string value : {windir, windir + "\" x"}) {
-        SCOPED_TRACE(value);
-        ASSERT_TRUE(host_.setEnv("Windir", value.c_str()));
-        running = 7;
-        before = recordCount();
-        EXPECT_EQ(-9988, vxg_chkVxVelk(&running));
-        EXPECT_EQ(0, running);
-        EXPECT_EQ(std::vector<std::string>{"vxg_chkVxVelk 資源配付のサービス起動状態取得実行コマンドエラー"},
-                  recordsSince(before));
-    }
+    ASSERT_TRUE(host_.setEnv("Windir", windir.c_str()));
+    running = 7;
+    before = recordCount();
+    EXPECT_EQ(-9988, vxg_chkVxVelk(&running));
+    EXPECT_EQ(0, running);
+    EXPECT_EQ(std::vector<std::string>{"vxg_chkVxVelk 資源配付のサービス起動状態取得実行コマンドエラー"},
+              recordsSince(before));
+
+    // A value with a quote in it could name another program: nothing can run, even where a
+    // file name may hold a quote (the simulated host) and a file is there to be found.
+    std::string quoted = windir + "\" x";
+    host_.writeFile(quoted + "\\system32\\net.exe", "x");
+    ASSERT_TRUE(host_.setEnv("Windir", quoted.c_str()));
+    running = 7;
+    before = recordCount();
+    EXPECT_EQ(-1, vxg_chkVxVelk(&running));
+    EXPECT_EQ(0, running);
+    EXPECT_EQ((std::vector<std::string>{"vxg_makProcCmd プログラムパスに「\"」を含むため起動しない[" +
+                                            quoted + "\\system32\\net.exe]",
+                                        "vxg_chkVxVelk コマンドライン作成エラー"}),
+              recordsSince(before));
 
     std::string fakeDir = host_.path("fake & dir");
     placeFake("net", fakeDir + "\\system32\\net.exe");
@@ -447,12 +456,15 @@ TEST_F(ClusterTest, NodeListRunsVelklstUnderVelkroot)
     EXPECT_FALSE(host_.exists(root_ + "\\trace\\vxg_getVelkNodeLst"));
     vxg_freeList(&list);
 
-    // A quote in velkroot could end the quoted program word early: no program there.
+    // A quote in velkroot could end the quoted program word early: nothing runs, and the node
+    // list cannot be had (not the standby node's empty list).
     std::string quoted = root + "\" x";
     host_.writeFile(quoted + "\\bin\\velklst.exe", "x");
     ASSERT_TRUE(host_.setEnv("velkroot", quoted.c_str()));
-    EXPECT_EQ(0, vxg_getVelkNodeLst(&list));
+    before = recordCount();
+    EXPECT_EQ(-1, vxg_getVelkNodeLst(&list));
     EXPECT_EQ(0, list.count);
+    EXPECT_TRUE(has(recordsSince(before), "vxg_getVelkNodeLst コマンドライン作成エラー"));
 }
 
 }  // namespace

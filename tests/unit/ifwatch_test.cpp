@@ -691,6 +691,15 @@ TEST_F(IfFetch, SnmpAnswerAsksBothObjects)
                                               "argv[4]=[ifOperStatus]\nargv[5]=[-c]\n"
                                               "argv[6]=[my com]\n"));
     }
+
+    // A mibfetch path with a quote would let the rest of it name another program: the query
+    // cannot run, nothing starts.
+    std::error_code ec;
+    vxtest::fs::remove(work / "mibfetch.log", ec);
+    size_t before = recordCount();
+    EXPECT_EQ(-1, vxl_chkSnmpAns((fake + "\" x").c_str(), "127.0.0.1", "my com"));
+    EXPECT_TRUE(has(recordsSince(before), "vxl_chkSnmpAns コマンドライン作成エラー"));
+    EXPECT_FALSE(vxtest::fs::exists(work / "mibfetch.log"));
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // Child processes: the process form with and without a redirected standard output, the
-// command interpreter form, exit codes, program search and the inherited environment.
+// command interpreter form, exit codes, program search, the inherited environment and the
+// system folder.
 #include <gtest/gtest.h>
+
+#include <ctype.h>
+#include <string.h>
 
 #include <string>
 
@@ -45,6 +49,20 @@ int runToEnd(const std::string &cmdline, VxpFile out = nullptr)
     return code;
 }
 
+// Runs "<child> args" with its standard output in a new file at path, as a capture does;
+// the exit code.
+int runIntoFile(const std::string &path, const std::string &args)
+{
+    VxpFile file = nullptr;
+    EXPECT_EQ(vxp_createOutFile(path.c_str(), &file), 0) << path;
+    if (file == nullptr)
+        return -1000;
+    int code = runToEnd(child() + " " + args, file);
+    EXPECT_EQ(vxp_flushOutFile(file), 0);
+    EXPECT_EQ(vxp_closeOutFile(file), 0);
+    return code;
+}
+
 struct ProcFixture : ::testing::Test {
     TestHost host;
     void SetUp() override { ASSERT_TRUE(host.ok()); }
@@ -70,14 +88,28 @@ TEST_F(ProcFixture, RedirectedOutputLandsInTheFile)
 {
     const std::string out = host.path("capture.txt");
     ASSERT_TRUE(host.writeFile(out, "stale contents that must go"));
-    VxpFile file = nullptr;
-    ASSERT_EQ(vxp_createOutFile(out.c_str(), &file), 0);
-    EXPECT_EQ(runToEnd(child() + " -o \"first line\" -o 日本語 -e to-nowhere -x 7", file), 7);
-    EXPECT_EQ(vxp_flushOutFile(file), 0);
-    EXPECT_EQ(vxp_closeOutFile(file), 0);
+    EXPECT_EQ(runIntoFile(out, "-o \"first line\" -o 日本語 -e to-nowhere -x 7"), 7);
     std::string bytes;
     ASSERT_TRUE(host.readFile(out, &bytes));
     EXPECT_EQ(unixLines(bytes), "first line\n日本語\n");
+}
+
+TEST_F(ProcFixture, ForcedChildWriteFailure)
+{
+    const std::string out = host.path("full.txt");
+    if (!host.setting("fault", "childwritefail", (host.path("other.txt") + "," + out).c_str()))
+        GTEST_SKIP() << "this backend cannot make a volume run full";
+    ASSERT_TRUE(host.writeFile(out, "old contents"));
+    // The child's writes go nowhere; it still runs to its end.
+    EXPECT_EQ(runIntoFile(out, "-o \"lost line\" -x 4"), 4);
+    std::string bytes = "x";
+    ASSERT_TRUE(host.readFile(out, &bytes));
+    EXPECT_EQ(bytes, "");   // made anew, and empty
+    // other files are not touched by the switch
+    const std::string fine = host.path("fine.txt");
+    EXPECT_EQ(runIntoFile(fine, "-o kept"), 0);
+    ASSERT_TRUE(host.readFile(fine, &bytes));
+    EXPECT_EQ(unixLines(bytes), "kept\n");
 }
 
 TEST_F(ProcFixture, PollSeesARunningChild)
@@ -105,6 +137,31 @@ TEST_F(ProcFixture, MissingProgram)
     EXPECT_EQ(proc, nullptr);
     EXPECT_EQ(vxp_procStart("vxnosuchprogram a b", nullptr, &proc), VXP_ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(vxp_system("vxnosuchprogram a b"), 9009);
+}
+
+TEST_F(ProcFixture, SystemFolder)
+{
+    char dir[1024];
+    ASSERT_EQ(vxp_getSystemDir(dir, sizeof dir), 0);
+    const std::string d = dir;
+    // A full path of a drive ("X:\\...\\system32"), without a trailing backslash.
+    ASSERT_GT(d.size(), 3u);
+    EXPECT_EQ(d.substr(1, 2), ":\\");
+    std::string last = d.substr(d.rfind('\\') + 1);
+    for (char &c : last)
+        c = (char)tolower((unsigned char)c);
+    EXPECT_EQ(last, "system32");
+    // The simulated host's folder is made by the host's files; Windows has its own.
+    ASSERT_TRUE(host.makeDir(d));
+    EXPECT_EQ(vxp_fileKind(dir), VXP_KIND_DIR);
+
+    // Room for the text and its terminator is enough; one byte less is refused, out empty.
+    char exact[1024];
+    EXPECT_EQ(vxp_getSystemDir(exact, d.size() + 1), 0);
+    EXPECT_EQ(std::string(exact), d);
+    memset(exact, 'x', sizeof exact);
+    EXPECT_EQ(vxp_getSystemDir(exact, d.size()), VXP_ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(exact[0], '\0');
 }
 
 TEST_F(ProcFixture, ArgumentsAndProgramNameAsWritten)

@@ -225,6 +225,13 @@ TEST(SimHost, ProgramPathInWindowsForm)
     EXPECT_EQ(none, 0);
 }
 
+TEST(SimHost, SystemFolderIsTheHostsOwn)
+{
+    char dir[64];
+    ASSERT_EQ(vxp_getSystemDir(dir, sizeof dir), 0);
+    EXPECT_STREQ(dir, "C:\\Windows\\system32");
+}
+
 TEST(SimHostInterpreter, OneCommandOnly)
 {
     TestHost host;

@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -26,6 +27,17 @@ protected:
     }
 
     std::string capturePath(const char *name) const { return root_ + "\\trace\\" + name; }
+
+    // What "<child> -log <log> -- <words>" writes into log: argc, then argv[i] per argument.
+    std::string childLog(const std::string &log, const std::vector<std::string> &words) const
+    {
+        std::vector<std::string> argv = {child_, "-log", log, "--"};
+        argv.insert(argv.end(), words.begin(), words.end());
+        std::string text = "argc=" + std::to_string(argv.size()) + "\n";
+        for (size_t k = 0; k < argv.size(); ++k)
+            text += "argv[" + std::to_string(k) + "]=[" + argv[k] + "]\n";
+        return text;
+    }
     std::string childCmd(const std::string &args) const { return "\"" + child_ + "\" " + args; }
 
     static std::string readAll(FILE *fp)
@@ -305,16 +317,157 @@ TEST_F(ProcessTest, TracedCommandLineLeavesOutTheCommunity)
 
         std::string got;
         ASSERT_TRUE(host_.readFile(log, &got));
-        std::string expected = "argc=" + std::to_string(4 + c.received.size()) + "\n";
-        std::vector<std::string> argv = {child_, "-log", log, "--"};
-        argv.insert(argv.end(), c.received.begin(), c.received.end());
-        for (size_t k = 0; k < argv.size(); ++k)
-            expected += "argv[" + std::to_string(k) + "]=[" + argv[k] + "]\n";
-        EXPECT_EQ(expected, noCR(got));
+        EXPECT_EQ(childLog(log, c.received), noCR(got));
     }
     std::string trace;
     ASSERT_TRUE(host_.readFile(root_ + "\\trace\\trace.log", &trace));
     EXPECT_EQ(std::string::npos, trace.find("s3cret"));
+}
+
+TEST_F(ProcessTest, ProcCmdQuotesTheProgramAndKeepsEveryWordOneArgument)
+{
+    const std::string log = root_ + "\\args.log";
+    struct {
+        std::vector<const char *> words;
+        std::string tail;  // what follows "<quoted program> -log <log> --"
+    } cases[] = {
+        {{}, ""},
+        {{"-a", "10.0.0.1", "-m", "ifOperStatus"}, " -a 10.0.0.1 -m ifOperStatus"},
+        {{"", "two words", "tab\there"}, " \"\" \"two words\" \"tab\there\""},
+        {{"a\"b", "x\\", "x y\\", "a\\\"b"}, " \"a\\\"b\" x\\ \"x y\\\\\" \"a\\\\\\\"b\""},
+        // Nothing here is special without an interpreter: one argument each, as written.
+        {{"%OS%", "a&b", "c^d", "e|f", "g>h", "1.2.3.4 -c leaked"},
+         " %OS% a&b c^d e|f g>h \"1.2.3.4 -c leaked\""},
+    };
+    std::vector<char> quotedLog(2 * log.size() + 3);
+    vxp_quoteArg(log.c_str(), quotedLog.data(), quotedLog.size());
+    for (const auto &c : cases) {
+        std::vector<const char *> args = {"-log", log.c_str(), "--"};
+        args.insert(args.end(), c.words.begin(), c.words.end());
+        args.push_back(nullptr);
+        char cmd[VX_PROC_CMD_SIZE];
+        ASSERT_EQ(VX_RC_OK, vxg_makProcCmd(cmd, child_.c_str(), args.data())) << c.tail;
+        EXPECT_EQ("\"" + child_ + "\" -log " + quotedLog.data() + " --" + c.tail, std::string(cmd));
+
+        // The child receives every word whole (run as a capture runs it).
+        ASSERT_TRUE(host_.writeFile(log, ""));
+        FILE *fp = nullptr;
+        int exitCode = 12345;
+        ASSERT_EQ(VX_RC_OK, vxg_opnSComTmpFileEx("vxl_capWords", &fp, cmd, &exitCode,
+                                                 VX_CAPTURE_PROCESS));
+        EXPECT_EQ(0, exitCode) << cmd;
+        vxg_cloSComTmpFile(&fp, "vxl_capWords");
+        std::string got;
+        ASSERT_TRUE(host_.readFile(log, &got));
+        EXPECT_EQ(childLog(log, std::vector<std::string>(c.words.begin(), c.words.end())),
+                  noCR(got)) << cmd;
+    }
+}
+
+TEST_F(ProcessTest, ProcCmdRefusesAQuotedPathAndALineOver4095Bytes)
+{
+    char cmd[VX_PROC_CMD_SIZE];
+    const char *const args[] = {"-c", "community", nullptr};
+
+    // A path such as a registry value C:\Evil" "C:\Agent would start C:\Evil.exe.
+    const std::string evil = "C:\\Evil\" \"C:\\Agent\\bin\\tool.exe";
+    size_t before = records().size();
+    memset(cmd, 'x', sizeof cmd);
+    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(cmd, evil.c_str(), args));
+    EXPECT_STREQ("", cmd);
+    EXPECT_EQ(std::vector<std::string>{"vxg_makProcCmd プログラムパスに「\"」を含むため起動しない[" +
+                                       evil + "]"},
+              recordsSince(before));
+
+    // The quotes and " -c community" around a path of n bytes: 4095 bytes fit, 4096 do not.
+    const size_t fixed = 2 + strlen(" -c community");
+    const std::string fits(VX_PROC_CMD_SIZE - 1 - fixed, 'p');
+    ASSERT_EQ(VX_RC_OK, vxg_makProcCmd(cmd, fits.c_str(), args));
+    EXPECT_EQ((size_t)VX_PROC_CMD_SIZE - 1, strlen(cmd));
+    const std::string over = fits + "p";
+    before = records().size();
+    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(cmd, over.c_str(), args));
+    EXPECT_STREQ("", cmd);
+    EXPECT_EQ(std::vector<std::string>{"vxg_makProcCmd コマンドライン長超過[4096]"},
+              recordsSince(before));
+    // A long word is refused the same way, never cut.
+    const std::string word(VX_PROC_CMD_SIZE, 'w');
+    const char *const longArgs[] = {"-c", word.c_str(), nullptr};
+    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(cmd, "C:\\p.exe", longArgs));
+    // The community reaches no trace record.
+    for (const std::string &r : records())
+        EXPECT_EQ(std::string::npos, r.find("community")) << r;
+}
+
+TEST_F(ProcessTest, SystemProgramRunsFromTheSystemFolderAndMustPrint)
+{
+    char sys[VX_PROC_CMD_SIZE];
+    ASSERT_EQ(0, vxp_getSystemDir(sys, sizeof sys));
+    const char prog[] = "vxproctest_sys.exe";
+    const std::string placed = std::string(sys) + "\\" + prog;
+    std::string bytes;
+    ASSERT_TRUE(host_.readFile(child_, &bytes));
+    ASSERT_TRUE(host_.writeFile(placed, bytes));
+
+    // A program of the same name in the current folder must never be the one that runs.
+    namespace fs = vxtest::fs;
+    std::string nativeChild = child_;
+#ifndef _WIN32
+    for (char &c : nativeChild)
+        if (c == '\\')
+            c = '/';
+#endif
+    const fs::path saved = fs::current_path();
+    const fs::path cwd = fs::temp_directory_path() / ("vxproctest_cwd_" + std::to_string(getpid()));
+    fs::create_directories(cwd);
+    fs::copy_file(nativeChild, cwd / prog, fs::copy_options::overwrite_existing);
+    fs::current_path(cwd);
+
+    const std::string log = root_ + "\\sys.log";
+    FILE *fp = nullptr;
+    int exitCode = 12345;
+    const char *const args[] = {"-log", log.c_str(), "-o", "two words", "-x", "3", nullptr};
+    size_t before = records().size();
+    int rc = vxg_opnSysComTmpFile("vxl_capSys", &fp, prog, args, &exitCode);
+    std::vector<std::string> recs = recordsSince(before);
+    if (rc != VX_RC_OK && has(recs, "vxl_runProc_WIN CreateProcessエラー[5]")) {
+        fs::current_path(saved);
+        GTEST_SKIP() << "a program copied by the test host cannot be run here";
+    }
+    ASSERT_EQ(VX_RC_OK, rc);
+    EXPECT_EQ(3, exitCode);
+    EXPECT_EQ("two words\n", noCR(readAll(fp)));  // read from the start
+    EXPECT_EQ(VX_RC_OK, vxg_cloSComTmpFile(&fp, "vxl_capSys"));
+    char cmd[VX_PROC_CMD_SIZE];
+    ASSERT_EQ(VX_RC_OK, vxg_makProcCmd(cmd, placed.c_str(), args));
+    EXPECT_TRUE(has(recs, std::string("vxl_runProc_WIN ") + cmd + " "));
+    std::string got;
+    ASSERT_TRUE(host_.readFile(log, &got));
+    EXPECT_EQ(0u, noCR(got).find("argc=7\nargv[0]=[" + placed + "]\n")) << got;
+
+    // Nothing printed where something always is: a failed capture, and its file is gone.
+    const char *const quiet[] = {"-x", "0", nullptr};
+    before = records().size();
+    EXPECT_EQ(VX_RC_NG, vxg_opnSysComTmpFile("vxl_capSys", &fp, prog, quiet, &exitCode));
+    EXPECT_EQ(nullptr, fp);
+    EXPECT_EQ(0, exitCode);
+    EXPECT_TRUE(has(recordsSince(before), "vxg_opnSysComTmpFile コマンド実行結果が空[vxl_capSys]"));
+    EXPECT_FALSE(host_.exists(capturePath("vxl_capSys")));
+
+    // Gone from the system folder: not found, although the current folder has one.
+    ASSERT_EQ(0, vxp_remove(placed.c_str()));
+    const std::string log2 = root_ + "\\cwd.log";
+    const char *const logOnly[] = {"-log", log2.c_str(), "-o", "x", nullptr};
+    before = records().size();
+    EXPECT_EQ(VX_RC_NG, vxg_opnSysComTmpFile("vxl_capSys", &fp, prog, logOnly, &exitCode));
+    EXPECT_EQ(-1, exitCode);
+    recs = recordsSince(before);
+    EXPECT_TRUE(has(recs, "vxl_runProc_WIN CreateProcessエラー[2]"));
+    EXPECT_TRUE(has(recs, "vxg_opnSysComTmpFile コマンド実行結果が空[vxl_capSys]"));
+    EXPECT_FALSE(host_.exists(log2));
+    fs::current_path(saved);
+    std::error_code ec;
+    fs::remove_all(cwd, ec);
 }
 
 TEST_F(ProcessTest, SysComTracesTheLineAndReturnsTheExitCode)

@@ -8,13 +8,15 @@
  *
  * Programs whose path comes from the environment (net.exe under Windir, velklst.exe under
  * velkroot) are started as child processes, never through the command interpreter, with the
- * program path in double quotes.
+ * command line of vxg_makProcCmd: a path holding a double quote starts nothing (-1).
  */
 #ifndef VX_CLUSTER_H
 #define VX_CLUSTER_H
 
 #include <stdint.h>
 #include <stdio.h>
+
+#include <string>
 
 #include "vx/vxcommon.h"
 
@@ -53,8 +55,8 @@ int vxg_getInsPath_q7(char *out);
 
 /* Whether the resource distribution service is running: *running 1 when the list of started
  * services of "<Windir>\system32\net.exe start" has the line "Quintarvelle VxVelk" (trimmed,
- * ASCII case ignored), else 0. 0; -1 Windir unset, exit code not 0, no memory;
- * -9988 net.exe is no regular file (or its path cannot be one); -9998 capture failed. */
+ * ASCII case ignored), else 0. 0; -1 Windir unset, no command line (a quote in the path),
+ * exit code not 0, no memory; -9988 net.exe is no regular file; -9998 capture failed. */
 int vxg_chkVxVelk(int32_t *running);
 
 /* Reads the list of started services from stream (net start output). *running as above.
@@ -70,10 +72,16 @@ int vxg_chkVelkFileValue(const char *key, char *value);
  * bytes) is emptied, then gets the first matching key's value. 0 found; -9983 absent. */
 int vxl_readVelkFileValue(FILE *stream, const char *key, char *value);
 
+/* The command line of the node listing "<velkroot>\bin\velklst.exe -a sys -k <kind> -l sys"
+ * into command (VX_PROC_CMD_SIZE bytes, built by vxg_makProcCmd) and the program's path into
+ * *program. 0; -1 velkroot unset ("環境変数Velkroot取得エラー") or the command line refused, a
+ * quote in velkroot or a line over 4095 bytes ("コマンドライン作成エラー"), traced under funcName. */
+int vxg_makVelklstCmd(const char *kind, std::string *program, char *command, const char *funcName);
+
 /* Appends the nodes of "<velkroot>\bin\velklst.exe -a sys -k serv -l sys" to list (empty on
  * entry; the caller frees it). 0, also with an empty list when the program is absent
- * (standby node); -1 velkroot unset, exit code not 0, no memory, a node not appended;
- * -9998 capture failed. */
+ * (standby node); -1 velkroot unset, no command line (a quote in the path), exit code not 0,
+ * no memory, a node not appended; -9998 capture failed. */
 int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list);
 
 /* The reading part of vxg_getVelkNodeLst on the captured output: the first line is the

@@ -3,6 +3,10 @@
  * the tool root's trace folder, child processes started with or without that redirection,
  * and two file primitives (the kind of a path, removal with retries).
  *
+ * Every program the checks start runs in the process form, never through the command
+ * interpreter, with a command line of vxg_makProcCmd; the system's own programs (ping,
+ * netsh) by their full path in the system folder (vxg_opnSysComTmpFile).
+ *
  * A capture file is basePath\trace\<name>, name being the capturing step's own function
  * name. Call order: vxg_opnSComTmpFileEx; on 0 read the stream, then vxg_cloSComTmpFile with
  * the same name. After a non-zero open result there is no stream and nothing to close.
@@ -45,6 +49,19 @@ char *vxl_makTraceFilePath(const char *name, const char *suffix);
 int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover,
                     const char *stuck, const char *cleared);
 
+/* Room of a process-form command line, terminator included: at most 4095 bytes of text. */
+enum { VX_PROC_CMD_SIZE = 4096 };
+
+/* Builds the command line of a program started in the process form into out
+ * (VX_PROC_CMD_SIZE bytes): the program path in double quotes, then each word of args (a list
+ * ended by NULL; NULL for none) as exactly one argument by the Windows command-line rules
+ * (vxp_quoteArg: a word without blank, tab or double quote, such as "-a", comes out unchanged,
+ * an empty word as ""). A program path holding a double quote is refused, as the quote would
+ * end the program word early and let the rest name another program.
+ * 0; -1 refused (traced with the path) or longer than 4095 bytes (traced with the length);
+ * out is then empty. */
+int vxg_makProcCmd(char *out, const char *program, const char *const *args);
+
 /* Runs the command line through the command interpreter and waits. The command's exit code;
  * -1 when the interpreter cannot run it. */
 int vxg_runSysCom(const char *cmdline);
@@ -57,6 +74,15 @@ int vxg_runSysCom(const char *cmdline);
  * *stream is NULL on every non-zero result. */
 int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, int *exitCode,
                          VxCaptureForm form);
+
+/* Captures the output of a program of the Windows system folder that always prints something
+ * (ping, netsh): <system folder>\<program> with args (ended by NULL) runs in the process form,
+ * never through the interpreter nor found by a search, under the capture name as with
+ * vxg_opnSComTmpFileEx. An empty output is a failed capture: its file is closed and removed.
+ * 0: *stream open at the start of the output, *exitCode set; -1 the command line cannot be
+ * made or the output is empty (traced); else the failure of vxg_opnSComTmpFileEx. */
+int vxg_opnSysComTmpFile(const char *name, FILE **stream, const char *program,
+                         const char *const *args, int *exitCode);
 
 /* Closes *stream (when open, then NULL) and removes the capture file of name. 0; -9993. */
 int vxg_cloSComTmpFile(FILE **stream, const char *name);
