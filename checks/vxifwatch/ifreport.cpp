@@ -12,13 +12,6 @@
 
 namespace {
 
-// Records are appended as they come: equal findings of two fetches are both kept.
-template <class T>
-bool neverEqual(const T &, const T &)
-{
-    return false;
-}
-
 void copyField(char *dst, size_t size, const char *src)
 {
     snprintf(dst, size, "%s", src != nullptr ? src : "");
@@ -196,7 +189,7 @@ int vxl_addListSNMPERR(RecList<SnmpErrInfo> *list, const char *node)
 {
     SnmpErrInfo rec{};
     copyField(rec.node, sizeof rec.node, node);
-    return vxg_addRecord(list, &rec, "vxl_addListSNMPERR", nullptr, neverEqual<SnmpErrInfo>);
+    return vxg_appendRecord(list, &rec, "vxl_addListSNMPERR");
 }
 
 int vxl_addListMIBERR(RecList<MibErrInfo> *list, const char *node, const char *index,
@@ -210,7 +203,7 @@ int vxl_addListMIBERR(RecList<MibErrInfo> *list, const char *node, const char *i
     copyField(rec->node, sizeof rec->node, node);
     copyField(rec->index, sizeof rec->index, index);
     rec->row = *row;
-    int rc = vxg_addRecord(list, rec, "vxl_addListMIBERR", nullptr, neverEqual<MibErrInfo>);
+    int rc = vxg_appendRecord(list, rec, "vxl_addListMIBERR");
     free(rec);
     return rc;
 }
@@ -220,7 +213,7 @@ int vxl_addListIFSPERR(RecList<IfSpErrInfo> *list, const char *node, const char 
     IfSpErrInfo rec{};
     copyField(rec.node, sizeof rec.node, node);
     copyField(rec.name, sizeof rec.name, name);
-    return vxg_addRecord(list, &rec, "vxl_addListIFSPERR", nullptr, neverEqual<IfSpErrInfo>);
+    return vxg_appendRecord(list, &rec, "vxl_addListIFSPERR");
 }
 
 int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemId,
@@ -250,7 +243,7 @@ int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemI
         return VX_RC_NG;
     }
     copyField(rec.interfaces, sizeof rec.interfaces, index);
-    return vxg_addRecord(list, &rec, "vxl_addListKK", nullptr, neverEqual<KKInfo>);
+    return vxg_appendRecord(list, &rec, "vxl_addListKK");
 }
 
 int vxl_outIfWatchReport(const char *outLog, const RecList<SnmpErrInfo> *snmpErr,

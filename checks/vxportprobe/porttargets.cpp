@@ -24,11 +24,8 @@ void setField(char (&field)[N], const char *text)
     snprintf(field, N, "%s", text);
 }
 
-bool sameRec(const TCPCHKRec &a, const TCPCHKRec &b)
-{
-    return vxg_fieldEq(a.Name, b.Name) && vxg_fieldEq(a.Host, b.Host) && a.Port == b.Port &&
-           vxg_fieldEq(a.ErrMsg, b.ErrMsg) && a.ErrorNo == b.ErrorNo;
-}
+using TargetKey = VxRecKey<&TCPCHKRec::Name, &TCPCHKRec::Host, &TCPCHKRec::Port,
+                           &TCPCHKRec::ErrMsg, &TCPCHKRec::ErrorNo>;
 
 // Name and Port of a builder's record; ErrorNo 0, Host and ErrMsg empty.
 void prepareRec(TCPCHKRec *rec, const RecList<ServicesInfo> *services, const CmpLstInfo *line,
@@ -95,7 +92,7 @@ int vxl_addListTCPCHK(RecList<TCPCHKRec> *list, const TCPCHKRec *rec)
     vxg_outTraceLogEx(F, " Port[%d]", (int)rec->Port);
     vxg_outTraceLogEx(F, " ErrMsg[%s]", rec->ErrMsg);
     vxg_outTraceLogEx(F, " ErrorNo[%d]", (int)rec->ErrorNo);
-    return vxg_addRecord(list, rec, F, "■重複レコードが存在するため追加しない■", sameRec);
+    return vxg_addRecord<TargetKey>(list, rec, F, "■重複レコードが存在するため追加しない■");
 }
 
 int vxl_getHostMsg(const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *list,
