@@ -15,11 +15,14 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <new>
@@ -377,6 +380,7 @@ struct VxpProc_ {
     Child child;
     bool ended = false;
     int exitCode = 0;
+    int pidfd = -1;     /* made by the first wait that has to block */
 };
 
 long vxp_procStart(const char *cmdline, VxpFile stdoutFile, VxpProc *proc)
@@ -402,26 +406,79 @@ long vxp_procStart(const char *cmdline, VxpFile stdoutFile, VxpProc *proc)
     return 0;
 }
 
-long vxp_procPoll(VxpProc proc, int *running, int *exitCode)
+namespace {
+
+/* Reaps the child when it has ended. false with *err when it cannot be asked. */
+bool reapIfEnded(VxpProc proc, long *err)
 {
-    if (!proc || !running || !exitCode)
-        return VXP_ERROR_INVALID_PARAMETER;
-    if (!proc->ended) {
-        int st = 0;
-        pid_t r;
-        while ((r = waitpid(proc->child.pid, &st, WNOHANG)) < 0 && errno == EINTR) {
-        }
-        if (r < 0)
-            return VXP_ERROR_INVALID_HANDLE;
-        if (r == 0) {
-            *running = 1;
-            return 0;
-        }
+    if (proc->ended)
+        return true;
+    int st = 0;
+    pid_t r;
+    while ((r = waitpid(proc->child.pid, &st, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r < 0) {
+        *err = VXP_ERROR_INVALID_HANDLE;
+        return false;
+    }
+    if (r > 0) {
         proc->exitCode = exitCodeOf(st, proc->child.exitRead);
         proc->ended = true;
     }
-    *running = 0;
-    *exitCode = proc->exitCode;
+    return true;
+}
+
+long long nowMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+/* Blocks until the child ends or ms have passed. A process descriptor becomes readable when
+ * its process ends; without one (an old kernel) the child is looked at every millisecond. */
+void waitForEnd(VxpProc proc, unsigned long ms)
+{
+    long long deadline = nowMs() + static_cast<long long>(ms);
+#ifdef SYS_pidfd_open
+    if (proc->pidfd < 0)
+        proc->pidfd = static_cast<int>(syscall(SYS_pidfd_open, proc->child.pid, 0));
+    if (proc->pidfd >= 0) {
+        for (;;) {
+            long long left = deadline - nowMs();
+            struct pollfd pfd = {proc->pidfd, POLLIN, 0};
+            int n = poll(&pfd, 1, left > 0 ? static_cast<int>(left > 60000 ? 60000 : left) : 0);
+            if (n > 0 || left <= 0 || (n < 0 && errno != EINTR))
+                return;
+        }
+    }
+#endif
+    for (;;) {
+        long err = 0;
+        if (!reapIfEnded(proc, &err) || proc->ended || nowMs() >= deadline)
+            return;
+        struct timespec ts = {0, 1000000L};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+} // namespace
+
+long vxp_procWait(VxpProc proc, unsigned long ms, int *running, int *exitCode)
+{
+    if (!proc || !running || !exitCode)
+        return VXP_ERROR_INVALID_PARAMETER;
+    long err = 0;
+    if (!reapIfEnded(proc, &err))
+        return err;
+    if (!proc->ended && ms > 0) {
+        waitForEnd(proc, ms);
+        if (!reapIfEnded(proc, &err))
+            return err;
+    }
+    *running = proc->ended ? 0 : 1;
+    if (proc->ended)
+        *exitCode = proc->exitCode;
     return 0;
 }
 
@@ -439,5 +496,7 @@ void vxp_procClose(VxpProc proc, long *processErr, long *threadErr)
     }
     if (proc->child.exitRead >= 0)
         close(proc->child.exitRead);
+    if (proc->pidfd >= 0)
+        close(proc->pidfd);
     delete proc;
 }
