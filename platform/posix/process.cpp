@@ -16,6 +16,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -133,19 +134,18 @@ struct Child {
 };
 
 /* Starts file with args. stdoutFd >= 0 becomes the child's standard output; noStdio: its
- * standard input and error lead nowhere. 0 or a Windows error number. */
+ * standard input and error lead nowhere. 0 or a Windows error number.
+ * posix_spawn, not fork: as with CreateProcess, starting a child costs the same however much
+ * memory the caller holds (a fork copies the caller's page tables for every child). */
 long spawn(const std::string &file, const std::vector<std::string> &args, int stdoutFd, bool noStdio,
            Child *child)
 {
-    int exitPipe[2], errPipe[2];
-    if (pipe2(exitPipe, O_CLOEXEC) != 0)
+    /* The write end stays open across the start (this process starts one child at a time) and
+     * is closed here right after it. */
+    int exitPipe[2];
+    if (pipe(exitPipe) != 0)
         return fileError(errno, std::string());
-    if (pipe2(errPipe, O_CLOEXEC) != 0) {
-        int e = errno;
-        close(exitPipe[0]);
-        close(exitPipe[1]);
-        return fileError(e, std::string());
-    }
+    fcntl(exitPipe[0], F_SETFD, FD_CLOEXEC);
     fcntl(exitPipe[0], F_SETFL, O_NONBLOCK);
 
     char exitVar[64];
@@ -160,46 +160,24 @@ long spawn(const std::string &file, const std::vector<std::string> &args, int st
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    int rc = posix_spawn_file_actions_init(&actions);
+    if (rc == 0 && stdoutFd >= 0)
+        rc = posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    if (rc == 0 && noStdio) {
+        rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+        if (rc == 0)
+            rc = posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    }
     /* no flush here: as with CreateProcess, the caller's buffered output stays in its buffer */
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (stdoutFd >= 0 && dup2(stdoutFd, 1) < 0)
-            _exit(127);
-        if (noStdio) {
-            int nul = open("/dev/null", O_RDWR);
-            if (nul >= 0) {
-                dup2(nul, 0);
-                dup2(nul, 2);
-                if (nul > 2)
-                    close(nul);
-            }
-        }
-        fcntl(exitPipe[1], F_SETFD, 0);
-        execve(file.c_str(), argv.data(), envp.data());
-        int e = errno;
-        ssize_t n = write(errPipe[1], &e, sizeof e);
-        (void)n;
-        _exit(127);
-    }
-    int forkErr = errno;
+    pid_t pid = -1;
+    if (rc == 0)
+        rc = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     close(exitPipe[1]);
-    close(errPipe[1]);
-    if (pid < 0) {
+    if (rc != 0) {
         close(exitPipe[0]);
-        close(errPipe[0]);
-        return fileError(forkErr, std::string());
-    }
-    int execErr = 0;
-    ssize_t n;
-    while ((n = read(errPipe[0], &execErr, sizeof execErr)) < 0 && errno == EINTR) {
-    }
-    close(errPipe[0]);
-    if (n == static_cast<ssize_t>(sizeof execErr)) {
-        int st;
-        while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        close(exitPipe[0]);
-        return fileError(execErr, file);
+        return fileError(rc, file);
     }
     child->pid = pid;
     child->exitRead = exitPipe[0];
