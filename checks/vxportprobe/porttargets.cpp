@@ -21,7 +21,9 @@ const char kListError[] = "リスト構造体設定エラー";
 template <size_t N>
 void setField(char (&field)[N], const char *text)
 {
-    snprintf(field, N, "%s", text);
+    size_t len = strnlen(text, N - 1);
+    memcpy(field, text, len);
+    field[len] = '\0';
 }
 
 using TargetKey = VxRecKey<&TCPCHKRec::Name, &TCPCHKRec::Host, &TCPCHKRec::Port,
