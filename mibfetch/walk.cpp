@@ -188,10 +188,8 @@ void walk(Run &run, CNMLog &log)
             return;
         }
         // An agent that does not move forward would keep the walk going for ever.
-        if (!IsInSubtree(run.baseOid.Text(), vb.oid))
-            return;
         CNMString replyDot = MibToDot(vb.oid);
-        if (!isAfter(replyDot, run.currentDot))
+        if (!IsInSubtree(run.baseOid.Text(), replyDot.Text()) || !isAfter(replyDot, run.currentDot))
             return;
         CNMString type = TypeName(vb.type);
         CNMString value = ValueText(vb);
