@@ -161,7 +161,9 @@ CNMLog &CNMLog::Print(const char *format, ...)
         return *this;
     fputs(line, stdout);
     fputc('\n', stdout);
-    fflush(stdout);
+    // No flush per line: a console shows each line at once anyway, and into a pipe or the
+    // callers' capture file (written through to disk on Windows) a write per value cost more
+    // than the value's request. The run's end writes what is left.
     return *this;
 }
 

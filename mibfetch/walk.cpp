@@ -30,11 +30,10 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// An OID greater than the one asked for, in OID order; texts the library cannot read are not.
-bool isAfter(const char *reply, const char *asked)
+// An OID greater than the one asked for, in OID order, both in the dotted form MibToDot gives;
+// texts the library cannot read (an empty form) are not.
+bool isAfter(const CNMString &r, const CNMString &a)
 {
-    CNMString r = MibToDot(reply);
-    CNMString a = MibToDot(asked);
     if (r.Length() == 0 || a.Length() == 0)
         return false;
     const char *p = r.Text();
@@ -71,6 +70,7 @@ struct Run {
     CNMAddress address;
     CNMString baseOid;
     CNMString currentOid;
+    CNMString currentDot;    // currentOid in dotted form, kept so each value is converted once
     CNMString community;
     int32_t retries = 0;
     int32_t timeout = 5;
@@ -121,6 +121,7 @@ Read readArguments(Run &run, int argc, char **argv, CNMLog &log)
                 return READ_END;
             }
             run.currentOid = run.baseOid;
+            run.currentDot = run.baseOid;
             break;
         case 2:
             run.community = value;
@@ -187,12 +188,14 @@ void walk(Run &run, CNMLog &log)
             return;
         }
         // An agent that does not move forward would keep the walk going for ever.
-        if (!IsInSubtree(run.baseOid.Text(), vb.oid) || !isAfter(vb.oid, run.currentOid.Text()))
+        CNMString replyDot = MibToDot(vb.oid);
+        if (!IsInSubtree(run.baseOid.Text(), replyDot.Text()) || !isAfter(replyDot, run.currentDot))
             return;
         CNMString type = TypeName(vb.type);
         CNMString value = ValueText(vb);
         log.Print("%s : %s : %s", vb.oid, type.Text(), value.Text());
         run.currentOid = vb.oid;
+        run.currentDot = replyDot;
         sleepSeconds(run.delay);
     }
 }

@@ -17,13 +17,6 @@ namespace {
 // Room of a host group's name text: at most 4095 bytes and its terminator.
 enum { VX_GROUP_TEXT_SIZE = 4096 };
 
-// Records are appended as they come: equal findings of two fetches are both kept.
-template <class T>
-bool neverEqual(const T &, const T &)
-{
-    return false;
-}
-
 void copyField(char *dst, size_t size, const char *src)
 {
     snprintf(dst, size, "%s", src != nullptr ? src : "");
@@ -194,7 +187,7 @@ int vxl_addListSNMPERR(RecList<SnmpErrInfo> *list, const char *node)
 {
     SnmpErrInfo rec{};
     copyField(rec.node, sizeof rec.node, node);
-    return vxg_addRecord(list, &rec, "vxl_addListSNMPERR", nullptr, neverEqual<SnmpErrInfo>);
+    return vxg_appendRecord(list, &rec, "vxl_addListSNMPERR");
 }
 
 int vxl_addListMIBERR(RecList<MibErrInfo> *list, const char *node, const char *index,
@@ -208,7 +201,7 @@ int vxl_addListMIBERR(RecList<MibErrInfo> *list, const char *node, const char *i
     copyField(rec->node, sizeof rec->node, node);
     copyField(rec->index, sizeof rec->index, index);
     rec->row = *row;
-    int rc = vxg_addRecord(list, rec, "vxl_addListMIBERR", nullptr, neverEqual<MibErrInfo>);
+    int rc = vxg_appendRecord(list, rec, "vxl_addListMIBERR");
     free(rec);
     return rc;
 }
@@ -218,7 +211,7 @@ int vxl_addListIFSPERR(RecList<IfSpErrInfo> *list, const char *node, const char 
     IfSpErrInfo rec{};
     copyField(rec.node, sizeof rec.node, node);
     copyField(rec.name, sizeof rec.name, name);
-    return vxg_addRecord(list, &rec, "vxl_addListIFSPERR", nullptr, neverEqual<IfSpErrInfo>);
+    return vxg_appendRecord(list, &rec, "vxl_addListIFSPERR");
 }
 
 int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemId,
@@ -239,7 +232,7 @@ int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemI
     copyField(rec.kindCode, sizeof rec.kindCode, kindCode);
     copyField(rec.itemId, sizeof rec.itemId, itemId);
     vxg_catCutString(rec.interfaces, sizeof rec.interfaces, index, fn, cut);
-    return vxg_addRecord(list, &rec, fn, nullptr, neverEqual<KKInfo>);
+    return vxg_appendRecord(list, &rec, fn);
 }
 
 int vxl_outIfWatchReport(const char *outLog, const RecList<SnmpErrInfo> *snmpErr,

@@ -12,8 +12,7 @@
 int vxl_addList(RecList<MibLstInfo> *list, const MibLstInfo *rec)
 {
     // File order, duplicates kept.
-    return vxg_addRecord(list, rec, "vxl_addList", nullptr,
-                         [](const MibLstInfo &, const MibLstInfo &) { return false; });
+    return vxg_appendRecord(list, rec, "vxl_addList");
 }
 
 int vxl_getMIBList(RecList<MibLstInfo> *list)

@@ -32,6 +32,7 @@ struct IfRun {
     RecList<MibErrInfo> mibErr;
     RecList<IfSpErrInfo> ifSpErr;
     char policy[VX_IFPATH_SIZE] = {};
+    VxIniFile plan; // the policy file, read once for all its values
     char section[VX_NODE_BUF] = {};
     char ipAddress[VX_NODE_BUF] = {};
     char community[VX_NODE_BUF] = {};
@@ -50,6 +51,7 @@ struct IfRun {
         vxg_freeList(&snmpErr);
         vxg_freeList(&mibErr);
         vxg_freeList(&ifSpErr);
+        vxg_cloIniFile(&plan);
     }
 };
 
@@ -66,7 +68,7 @@ bool readNumbered(IfRun *run, const char *section, const char *prefix, unsigned 
     int n = snprintf(run->key, sizeof run->key, "%s%lu", prefix, number);
     if (n < 0 || n >= (int)sizeof run->key)
         return false;
-    return vxg_readIniString(section, out, run->key, run->policy) == 0;
+    return vxg_readIniValue(&run->plan, section, out, run->key) == 0;
 }
 
 // A count value: digits only, the empty value 0, at most 2147483647. A longer digit string is
@@ -96,7 +98,7 @@ bool sumInterfaces(IfRun *run, unsigned long nodes)
     for (unsigned long i = 1; i <= nodes; ++i) {
         if (!readNumbered(run, kConf, "NodeName", i, run->section))
             return fail("セクション名称取得エラー");
-        if (vxg_readIniString(run->section, run->ifNumber, "ifNumber", run->policy) != 0)
+        if (vxg_readIniValue(&run->plan, run->section, run->ifNumber, "ifNumber") != 0)
             return fail("インデックス数取得エラー");
         unsigned long n = 0;
         if (!toCount(run->ifNumber, &n))
@@ -114,15 +116,15 @@ bool checkNode(IfRun *run, unsigned long i)
     if (!readNumbered(run, kConf, "NodeName", i, run->section))
         return fail("セクション名称取得エラー");
     vxg_outTraceLogEx(F, "ノード名称[%s]", run->section);
-    if (vxg_readIniString(run->section, run->ipAddress, "ipAddress", run->policy) != 0)
+    if (vxg_readIniValue(&run->plan, run->section, run->ipAddress, "ipAddress") != 0)
         return fail("IPアドレス取得エラー");
-    if (vxg_readIniString(run->section, run->community, "Community(R)", run->policy) != 0)
+    if (vxg_readIniValue(&run->plan, run->section, run->community, "Community(R)") != 0)
         return fail("コミュニティ名取得エラー");
     vxg_outTraceLogEx(F, "IPアドレス[%s]", run->ipAddress);
-    if (vxg_readIniString(run->section, run->manageKind, "ifManageKind", run->policy) != 0)
+    if (vxg_readIniValue(&run->plan, run->section, run->manageKind, "ifManageKind") != 0)
         return fail("監視属性取得エラー");
     vxg_outTraceLogEx(F, "監視属性[%s]", run->manageKind);
-    if (vxg_readIniString(run->section, run->ifNumber, "ifNumber", run->policy) != 0)
+    if (vxg_readIniValue(&run->plan, run->section, run->ifNumber, "ifNumber") != 0)
         return fail("インタフェース数取得エラー");
     unsigned long n = 0;
     if (!toCount(run->ifNumber, &n))
@@ -171,8 +173,9 @@ int ifWatchWork(const char *outLog, VxInstallInfo *)
         vxg_outTraceLogEx(F, "ポリシーファイルなし[%s]", run.policy);
         return vxg_outSysMessage("13008") == 0 ? VX_RC_OK : VX_RC_NG;
     }
+    vxg_opnIniFile(&run.plan, run.policy);
     char count[VX_INI_BUF_SIZE];
-    if (vxg_readIniString(kConf, count, "NodeNumber", run.policy) != 0)
+    if (vxg_readIniValue(&run.plan, kConf, count, "NodeNumber") != 0)
         return fail("ノード数取得エラー"), VX_RC_NG;
     unsigned long nodes = 0;
     if (!toCount(count, &nodes))

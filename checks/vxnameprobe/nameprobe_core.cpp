@@ -9,18 +9,14 @@
 
 int vxl_addHostsInfo(RecList<HostsInfo> *list, const HostsInfo *rec)
 {
-    return vxg_addRecord(list, rec, "vxl_addHostsInfo", "重複レコードあり",
-                         [](const HostsInfo &a, const HostsInfo &b) {
-                             return vxg_fieldEq(a.name, b.name);
-                         });
+    return vxg_addRecord<VxRecKey<&HostsInfo::name>>(list, rec, "vxl_addHostsInfo",
+                                                     "重複レコードあり");
 }
 
 int vxl_addErrNode(RecList<ErrNode> *list, const ErrNode *rec)
 {
-    return vxg_addRecord(list, rec, "vxl_addErrNode", "重複レコードあり",
-                         [](const ErrNode &a, const ErrNode &b) {
-                             return vxg_fieldEq(a.name, b.name);
-                         });
+    return vxg_addRecord<VxRecKey<&ErrNode::name>>(list, rec, "vxl_addErrNode",
+                                                   "重複レコードあり");
 }
 
 int vxg_chkIpAddr(const char *text)

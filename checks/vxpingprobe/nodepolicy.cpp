@@ -122,20 +122,23 @@ int nextTrimmed(FILE *stream, char **line, const char *funcName)
     }
 }
 
-bool sameNode(const NODRec &a, const NODRec &b)
-{
-    return vxg_fieldEq(a.hostName, b.hostName) && vxg_fieldEq(a.ipAddress, b.ipAddress) &&
-           vxg_fieldEq(a.community, b.community) && a.checkFlag == b.checkFlag;
-}
+// A node merges into a stored one that equals it in these fields.
+using NodeKey = VxRecKey<&NODRec::hostName, &NODRec::ipAddress, &NODRec::community,
+                         &NODRec::checkFlag>;
+using EntryKey = VxRecKey<&NMPRec::settingId, &NMPRec::checkFlag, &NMPRec::funcKind>;
+using SettingIdKey = VxRecKey<&NMPRec::settingId>;
 
 // The first entry of the list whose settingId equals id, or NULL.
 const NMPRec *findEntry(const RecList<NMPRec> *policies, const char *id)
 {
-    for (int32_t i = 0; i < policies->count; ++i) {
-        if (strcmp(policies->items[i].settingId, id) == 0)
-            return &policies->items[i];
-    }
-    return nullptr;
+    NMPRec probe;
+    memset(&probe, 0, sizeof probe);
+    size_t len = strlen(id);
+    if (len >= sizeof probe.settingId)
+        return nullptr; // longer than any stored id
+    memcpy(probe.settingId, id, len);
+    int32_t at = vxg_findRecord<SettingIdKey>(policies, &probe);
+    return at < 0 ? nullptr : &policies->items[at];
 }
 
 } // namespace
@@ -147,11 +150,7 @@ int vxl_addNMPRec(const char *settingId, RecList<NMPRec> *list, char checkFlag, 
     copyCut(rec.settingId, settingId);
     rec.checkFlag = checkFlag;
     rec.funcKind = kind;
-    return vxg_addRecord(list, &rec, "vxl_addNMPRec", "重複レコードあり",
-                         [](const NMPRec &a, const NMPRec &b) {
-                             return vxg_fieldEq(a.settingId, b.settingId) &&
-                                    a.checkFlag == b.checkFlag && a.funcKind == b.funcKind;
-                         });
+    return vxg_addRecord<EntryKey>(list, &rec, "vxl_addNMPRec", "重複レコードあり");
 }
 
 int vxl_getNMPList(const char *path, RecList<NMPRec> *list, int32_t kind)
@@ -223,22 +222,18 @@ int vxl_addNODRec(const char *community, const char *ipAddress, RecList<NODRec> 
     rec.checkFlag = entry->checkFlag;
     rec.funcKind = entry->funcKind;
     rec.probeResult = 0;
-    for (int32_t i = 0; i < nodes->count; ++i) {
-        NODRec &stored = nodes->items[i];
-        if (!sameNode(stored, rec))
-            continue;
-        vxg_outTraceLog("機能名以外が重複するデータあり", F);
-        if (stored.funcKind == rec.funcKind) {
-            vxg_outTraceLog("機能名も重複するのでレコード追加なし", F);
-        } else {
-            stored.funcKind = VX_NMP_KIND_BOTH;
-            vxg_outTraceLog(
-                "両方の機能が対象のため機能名を「3:両方」に変更し、レコード追加なし", F);
-        }
-        return VX_RC_OK;
+    int32_t at = vxg_findRecord<NodeKey>(nodes, &rec);
+    if (at < 0)
+        return vxg_appendRecord(nodes, &rec, F);
+    NODRec &stored = nodes->items[at];
+    vxg_outTraceLog("機能名以外が重複するデータあり", F);
+    if (stored.funcKind == rec.funcKind) {
+        vxg_outTraceLog("機能名も重複するのでレコード追加なし", F);
+    } else {
+        stored.funcKind = VX_NMP_KIND_BOTH;
+        vxg_outTraceLog("両方の機能が対象のため機能名を「3:両方」に変更し、レコード追加なし", F);
     }
-    return vxg_addRecord(nodes, &rec, F, nullptr,
-                         [](const NODRec &, const NODRec &) { return false; });
+    return VX_RC_OK;
 }
 
 int vxl_getNODList(const RecList<NMPRec> *policies, const char *path, RecList<NODRec> *nodes)

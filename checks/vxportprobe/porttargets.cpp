@@ -21,14 +21,13 @@ const char kListError[] = "リスト構造体設定エラー";
 template <size_t N>
 void setField(char (&field)[N], const char *text)
 {
-    snprintf(field, N, "%s", text);
+    size_t len = strnlen(text, N - 1);
+    memcpy(field, text, len);
+    field[len] = '\0';
 }
 
-bool sameRec(const TCPCHKRec &a, const TCPCHKRec &b)
-{
-    return vxg_fieldEq(a.Name, b.Name) && vxg_fieldEq(a.Host, b.Host) && a.Port == b.Port &&
-           vxg_fieldEq(a.ErrMsg, b.ErrMsg) && a.ErrorNo == b.ErrorNo;
-}
+using TargetKey = VxRecKey<&TCPCHKRec::Name, &TCPCHKRec::Host, &TCPCHKRec::Port,
+                           &TCPCHKRec::ErrMsg, &TCPCHKRec::ErrorNo>;
 
 // Name and Port of a builder's record; ErrorNo 0, Host empty, ErrMsg empty unless the port is
 // out of range (then every destination of the line carries that note and none is probed).
@@ -101,7 +100,7 @@ int vxl_addListTCPCHK(RecList<TCPCHKRec> *list, const TCPCHKRec *rec)
     vxg_outTraceLogEx(F, " Port[%d]", (int)rec->Port);
     vxg_outTraceLogEx(F, " ErrMsg[%s]", rec->ErrMsg);
     vxg_outTraceLogEx(F, " ErrorNo[%d]", (int)rec->ErrorNo);
-    return vxg_addRecord(list, rec, F, "■重複レコードが存在するため追加しない■", sameRec);
+    return vxg_addRecord<TargetKey>(list, rec, F, "■重複レコードが存在するため追加しない■");
 }
 
 int vxl_getHostMsg(const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *list,

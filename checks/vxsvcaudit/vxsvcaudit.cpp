@@ -375,8 +375,7 @@ int vxl_chkServicesFile(const RecList<ServicesInfo> *list, const char *name,
 // Appends a copy of the finding; the same problem found twice is reported twice.
 int vxl_addServErrorInfo(RecList<ServErrorInfo> *list, const ServErrorInfo *rec)
 {
-    return vxg_addRecord(list, rec, "vxl_addServErrorInfo", nullptr,
-                         [](const ServErrorInfo &, const ServErrorInfo &) { return false; });
+    return vxg_appendRecord(list, rec, "vxl_addServErrorInfo");
 }
 
 int main(int argc, char **argv)

@@ -114,15 +114,10 @@ bool setField(char (&field)[N], const char *word)
     return true;
 }
 
-bool sameNode(const VelkNodeInfo &a, const VelkNodeInfo &b)
-{
-    return vxg_fieldEq(a.column1, b.column1) && vxg_fieldEq(a.column2, b.column2) &&
-           vxg_fieldEq(a.host, b.host) && vxg_fieldEq(a.commKind, b.commKind) &&
-           vxg_fieldEq(a.column5, b.column5) && vxg_fieldEq(a.column6, b.column6) &&
-           vxg_fieldEq(a.column7, b.column7) && vxg_fieldEq(a.column9, b.column9) &&
-           vxg_fieldEq(a.column10, b.column10) && vxg_fieldEq(a.column11, b.column11) &&
-           vxg_fieldEq(a.column12, b.column12);
-}
+using NodeKey = VxRecKey<&VelkNodeInfo::column1, &VelkNodeInfo::column2, &VelkNodeInfo::host,
+                         &VelkNodeInfo::commKind, &VelkNodeInfo::column5, &VelkNodeInfo::column6,
+                         &VelkNodeInfo::column7, &VelkNodeInfo::column9, &VelkNodeInfo::column10,
+                         &VelkNodeInfo::column11, &VelkNodeInfo::column12>;
 
 }  // namespace
 
@@ -268,7 +263,7 @@ int vxl_setVelkNodeInfo(const char *line, VelkNodeInfo *rec)
 
 int vxl_addVelkNodeInfo(RecList<VelkNodeInfo> *list, const VelkNodeInfo *rec)
 {
-    return vxg_addRecord(list, rec, "vxl_addVelkNodeInfo", "重複レコードあり", sameNode);
+    return vxg_addRecord<NodeKey>(list, rec, "vxl_addVelkNodeInfo", "重複レコードあり");
 }
 
 int vxl_readVelkNodeLst(FILE *stream, RecList<VelkNodeInfo> *list, const char *funcName)

@@ -5,12 +5,23 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "vx/strings.h"
 #include "vx/trace.h"
 
 namespace {
 
 const char kIniName[] = "vxaudit_WIN.ini";
+
+// The reader's failure records, written under its name also when a file read once answers.
+const char kReader[] = "vxg_readIniString";
+const char kNoSection[] = "セクション名が存在していなかったエラー";
+const char kSectionEnds[] = "ｾｸｼｮﾝはあったがｷｰはないエラー";
+const char kNoKey[] = "キー名が存在していなかったエラー";
 
 bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -22,15 +33,16 @@ void trim(char *text)
     vxg_delRightSpace(text);
 }
 
-// Decides one trimmed piece of a section for key. 1 with out filled when it is the key's
-// line, 0 when it is passed over.
-int matchKeyLine(const char *piece, const char *key, char *out)
+// The key a trimmed piece of a section names and the value it gives that key: the text up
+// to the first '=' and the text from the first byte after it that is not white space up to
+// the next '=', both trimmed; or the empty value of a piece that is the key and '=' alone.
+// false for a piece that gives no key a value (keyText and value each VX_INI_BUF_SIZE bytes).
+bool keyLineOf(const char *piece, char *keyText, char *value)
 {
     if (piece[0] == '=' || piece[0] == '\0')
-        return 0;
+        return false;
     const char *eq = strchr(piece, '=');
     size_t keyLen = eq != nullptr ? (size_t)(eq - piece) : strlen(piece);
-    char keyText[VX_INI_BUF_SIZE];
     memcpy(keyText, piece, keyLen); // piece holds at most 4095 bytes
     keyText[keyLen] = '\0';
     trim(keyText);
@@ -42,21 +54,28 @@ int matchKeyLine(const char *piece, const char *key, char *out)
         if (*v != '\0' && *v != '=') {
             const char *vEnd = strchr(v, '=');
             size_t vLen = vEnd != nullptr ? (size_t)(vEnd - v) : strlen(v);
-            if (vxg_cmpStri(keyText, key) != 0)
-                return 0;
-            memcpy(out, v, vLen);
-            out[vLen] = '\0';
-            trim(out);
-            return 1;
+            memcpy(value, v, vLen);
+            value[vLen] = '\0';
+            trim(value);
+            return true;
         }
     }
     // "key=" alone is the empty value; "key =" with nothing after it is not.
     size_t pieceLen = strlen(piece);
-    if (vxg_cmpStri(keyText, key) == 0 && pieceLen == strlen(key) + 1 && piece[pieceLen - 1] == '=') {
-        out[0] = '\0';
-        return 1;
+    if (pieceLen == strlen(keyText) + 1 && piece[pieceLen - 1] == '=') {
+        value[0] = '\0';
+        return true;
     }
-    return 0;
+    return false;
+}
+
+// Whether a piece opens the section whose header is "[name]" (headerLen bytes): its first
+// bytes after leading white space equal the header without regard to ASCII case. The piece
+// loses its leading white space.
+bool opensSection(char *piece, const char *header, size_t headerLen)
+{
+    vxg_delLeftSpace(piece);
+    return vxg_cmpStrni(piece, header, headerLen) == 0;
 }
 
 // Reads a count key of the suite INI with the caller's trace texts.
@@ -77,7 +96,7 @@ int vxg_readIniString(const char *section, char *out, const char *key, const cha
 {
     FILE *fp = vxp_fopen(orEmpty(path), "r", nullptr);
     if (fp == nullptr) {
-        vxg_outTraceLog("ファイルオープンエラー", "vxg_readIniString");
+        vxg_outTraceLog("ファイルオープンエラー", kReader);
         return VX_RC_FILEOPEN;
     }
     out[0] = '\0';
@@ -94,34 +113,171 @@ int vxg_readIniString(const char *section, char *out, const char *key, const cha
     char piece[VX_INI_BUF_SIZE];
     bool inSection = false;
     while (fgets(piece, sizeof piece, fp) != nullptr) {
-        vxg_delLeftSpace(piece);
-        if (headerFits && vxg_cmpStrni(piece, header, secLen + 2) == 0) {
+        if (headerFits && opensSection(piece, header, secLen + 2)) {
             inSection = true;
             break;
         }
     }
     if (!inSection) {
         fclose(fp);
-        vxg_outTraceLog("セクション名が存在していなかったエラー", "vxg_readIniString");
+        vxg_outTraceLog(kNoSection, kReader);
         return VX_RC_NOINISECTION;
     }
 
+    char keyText[VX_INI_BUF_SIZE];
+    char value[VX_INI_BUF_SIZE];
     while (fgets(piece, sizeof piece, fp) != nullptr) {
         trim(piece);
         if (piece[0] == '[') {
             fclose(fp);
-            vxg_outTraceLog("ｾｸｼｮﾝはあったがｷｰはないエラー", "vxg_readIniString");
+            vxg_outTraceLog(kSectionEnds, kReader);
             return VX_RC_NOINIKEY;
         }
-        if (matchKeyLine(piece, key, out)) {
+        if (keyLineOf(piece, keyText, value) && vxg_cmpStri(keyText, key) == 0) {
             fclose(fp);
+            memcpy(out, value, strlen(value) + 1);
             return VX_RC_OK;
         }
     }
     fclose(fp);
-    out[0] = '\0';
-    vxg_outTraceLog("キー名が存在していなかったエラー", "vxg_readIniString");
+    vxg_outTraceLog(kNoKey, kReader);
     return VX_RC_NOINIKEY;
+}
+
+// ---- an INI file read once ----
+
+struct VxIniIndex {
+    bool opened = false; // false: the file could not be opened
+    struct Section {
+        std::string header; // the piece that starts with '[', without leading white space
+        // Upper-cased key text -> the value of the first piece of the section that names it.
+        std::unordered_map<std::string, std::string> values;
+        bool endsAtHeader = false; // a '[' piece ends it, not the end of the file
+    };
+    std::vector<Section> sections; // every piece that starts with '[', in file order
+    // Upper-cased text between '[' and the first ']' -> the first section that has it.
+    std::unordered_map<std::string, size_t> byName;
+};
+
+namespace {
+
+std::string upperAscii(const char *text, size_t len)
+{
+    std::string s(text, len);
+    for (char &c : s)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return s;
+}
+
+// The file in the pieces vxg_readIniString reads, each looked at as it looks at it.
+void buildIndex(VxIniIndex *ix, const char *path)
+{
+    FILE *fp = vxp_fopen(orEmpty(path), "r", nullptr);
+    if (fp == nullptr)
+        return;
+    ix->opened = true;
+    char piece[VX_INI_BUF_SIZE];
+    char keyText[VX_INI_BUF_SIZE];
+    char value[VX_INI_BUF_SIZE];
+    try {
+        while (fgets(piece, sizeof piece, fp) != nullptr) {
+            vxg_delLeftSpace(piece);
+            if (piece[0] == '[') {
+                if (!ix->sections.empty())
+                    ix->sections.back().endsAtHeader = true;
+                ix->sections.emplace_back();
+                ix->sections.back().header = piece;
+                const char *close = strchr(piece + 1, ']');
+                if (close != nullptr)
+                    ix->byName.emplace(upperAscii(piece + 1, (size_t)(close - piece - 1)),
+                                       ix->sections.size() - 1);
+                continue;
+            }
+            if (ix->sections.empty())
+                continue;
+            vxg_delRightSpace(piece);
+            if (keyLineOf(piece, keyText, value))
+                ix->sections.back().values.emplace(upperAscii(keyText, strlen(keyText)), value);
+        }
+    } catch (const std::bad_alloc &) {
+        fclose(fp);
+        throw;
+    }
+    fclose(fp);
+}
+
+// The section vxg_readIniString would open for the name, or NULL.
+const VxIniIndex::Section *findSection(const VxIniIndex &ix, const char *sec)
+{
+    size_t secLen = strlen(sec);
+    char header[VX_INI_BUF_SIZE];
+    if (secLen + 3 > sizeof header)
+        return nullptr;
+    if (strchr(sec, ']') == nullptr) {
+        // Then "[name]" begins a piece exactly when the piece's first ']' closes the name.
+        auto it = ix.byName.find(upperAscii(sec, secLen));
+        return it == ix.byName.end() ? nullptr : &ix.sections[it->second];
+    }
+    snprintf(header, sizeof header, "[%s]", sec);
+    char piece[VX_INI_BUF_SIZE];
+    for (const VxIniIndex::Section &s : ix.sections) {
+        memcpy(piece, s.header.c_str(), s.header.size() + 1);
+        if (opensSection(piece, header, secLen + 2))
+            return &s;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void vxg_opnIniFile(VxIniFile *ini, const char *path)
+{
+    ini->path = path;
+    ini->index = new (std::nothrow) VxIniIndex;
+    if (ini->index == nullptr)
+        return;
+    try {
+        buildIndex(ini->index, path);
+    } catch (const std::bad_alloc &) {
+        delete ini->index;
+        ini->index = nullptr;
+    }
+}
+
+int vxg_readIniValue(const VxIniFile *ini, const char *section, char *out, const char *key)
+{
+    if (ini->index == nullptr)
+        return vxg_readIniString(section, out, key, ini->path);
+    const VxIniIndex &ix = *ini->index;
+    if (!ix.opened) {
+        vxg_outTraceLog("ファイルオープンエラー", kReader);
+        return VX_RC_FILEOPEN;
+    }
+    out[0] = '\0';
+    key = orEmpty(key);
+    try {
+        const VxIniIndex::Section *s = findSection(ix, orEmpty(section));
+        if (s == nullptr) {
+            vxg_outTraceLog(kNoSection, kReader);
+            return VX_RC_NOINISECTION;
+        }
+        auto it = s->values.find(upperAscii(key, strlen(key)));
+        if (it == s->values.end()) {
+            vxg_outTraceLog(s->endsAtHeader ? kSectionEnds : kNoKey, kReader);
+            return VX_RC_NOINIKEY;
+        }
+        memcpy(out, it->second.c_str(), it->second.size() + 1);
+        return VX_RC_OK;
+    } catch (const std::bad_alloc &) {
+        return vxg_readIniString(section, out, key, ini->path);
+    }
+}
+
+void vxg_cloIniFile(VxIniFile *ini)
+{
+    delete ini->index;
+    ini->index = nullptr;
 }
 
 int vxl_parseCount(const char *text, int32_t *count)

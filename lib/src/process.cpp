@@ -278,10 +278,9 @@ int vxl_runProc_WIN(const char *cmdline)
         vxg_outTraceLogEx(fn, "CreateProcessエラー[%ld]", err);
     } else {
         for (;;) {
-            vxp_sleep(VX_CHILD_POLL_MS);
             int running = 0;
             int code = 0;
-            long perr = vxp_procPoll(proc, &running, &code);
+            long perr = vxp_procWait(proc, VX_CHILD_POLL_MS, &running, &code);
             if (perr != 0) {
                 // Without an answer the child can never be seen to end: stop waiting.
                 vxg_outTraceLogEx(fn, "GetExitCodeProcessエラー[%ld]", perr);

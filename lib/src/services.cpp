@@ -85,11 +85,8 @@ int vxg_getServicesFilename(char *out)
 
 int vxl_addServicesInfo(RecList<ServicesInfo> *list, const ServicesInfo *rec)
 {
-    return vxg_addRecord(list, rec, "vxl_addServicesInfo", "重複レコードあり",
-                         [](const ServicesInfo &a, const ServicesInfo &b) {
-                             return vxg_fieldEq(a.name, b.name) && vxg_fieldEq(a.port, b.port) &&
-                                    vxg_fieldEq(a.protocol, b.protocol);
-                         });
+    using Key = VxRecKey<&ServicesInfo::name, &ServicesInfo::port, &ServicesInfo::protocol>;
+    return vxg_addRecord<Key>(list, rec, "vxl_addServicesInfo", "重複レコードあり");
 }
 
 int vxg_getServicesFile(RecList<ServicesInfo> *list)

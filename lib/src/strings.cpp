@@ -297,3 +297,149 @@ void vxg_cnvEnvString(const char *src, char *dst)
 }
 
 void vxl_traceListEvent(const char *funcName, const char *text) { vxg_outTraceLog(text, funcName); }
+
+// ---- the index of a RecList ----
+
+struct VxRecIndex {
+    VxRecHashFn hash;
+    VxRecEqualFn equal;
+    int32_t covered; // records 0 .. covered-1 are in the table
+    uint32_t mask;   // slots - 1; slots is a power of two
+    uint32_t used;
+    struct Slot {
+        uint32_t hash;
+        int32_t pos; // -1: empty
+    } *slots;
+};
+
+namespace {
+
+const void *recordAt(const void *items, int32_t pos, size_t size)
+{
+    return (const unsigned char *)items + (size_t)pos * size;
+}
+
+// The slot of the record equal to rec, or the empty slot where it would go.
+uint32_t probeSlot(const VxRecIndex *ix, const void *items, size_t size, const void *rec,
+                   uint32_t h)
+{
+    uint32_t i = h & ix->mask;
+    while (ix->slots[i].pos >= 0) {
+        if (ix->slots[i].hash == h && ix->equal(recordAt(items, ix->slots[i].pos, size), rec))
+            return i;
+        i = (i + 1) & ix->mask;
+    }
+    return i;
+}
+
+bool resizeSlots(VxRecIndex *ix, uint32_t slots)
+{
+    VxRecIndex::Slot *table = (VxRecIndex::Slot *)malloc((size_t)slots * sizeof *table);
+    if (table == nullptr)
+        return false;
+    for (uint32_t i = 0; i < slots; ++i)
+        table[i].pos = -1;
+    for (uint32_t i = 0; ix->slots != nullptr && i <= ix->mask; ++i) {
+        if (ix->slots[i].pos < 0)
+            continue;
+        uint32_t j = ix->slots[i].hash & (slots - 1);
+        while (table[j].pos >= 0)
+            j = (j + 1) & (slots - 1);
+        table[j] = ix->slots[i];
+    }
+    free(ix->slots);
+    ix->slots = table;
+    ix->mask = slots - 1;
+    return true;
+}
+
+// Enters the records appended since the last lookup. An equal record met earlier keeps its
+// slot, so a lookup finds the first one, as a scan does.
+bool coverRecords(VxRecIndex *ix, const void *items, int32_t count, size_t size)
+{
+    while (ix->covered < count) {
+        if ((uint64_t)(ix->used + 1) * 2 > (uint64_t)ix->mask + 1) {
+            if (ix->mask >= 0x7FFFFFFFu || !resizeSlots(ix, (ix->mask + 1) * 2))
+                return false;
+        }
+        const void *rec = recordAt(items, ix->covered, size);
+        uint32_t h = ix->hash(rec);
+        uint32_t i = probeSlot(ix, items, size, rec, h);
+        if (ix->slots[i].pos < 0) {
+            ix->slots[i].hash = h;
+            ix->slots[i].pos = ix->covered;
+            ix->used++;
+        }
+        ix->covered++;
+    }
+    return true;
+}
+
+VxRecIndex *newIndex(int32_t count, VxRecHashFn hash, VxRecEqualFn equal)
+{
+    VxRecIndex *ix = (VxRecIndex *)calloc(1, sizeof *ix);
+    if (ix == nullptr)
+        return nullptr;
+    ix->hash = hash;
+    ix->equal = equal;
+    uint32_t slots = 64;
+    while (slots < 0x40000000u && (uint64_t)slots < (uint64_t)count * 2)
+        slots *= 2;
+    if (!resizeSlots(ix, slots)) {
+        free(ix);
+        return nullptr;
+    }
+    return ix;
+}
+
+} // namespace
+
+void vxl_freeRecIndex(VxRecIndex **index)
+{
+    if (*index == nullptr)
+        return;
+    free((*index)->slots);
+    free(*index);
+    *index = nullptr;
+}
+
+int32_t vxl_findRecordAt(VxRecIndex **index, const void *items, int32_t count, size_t size,
+                         const void *rec, VxRecHashFn hash, VxRecEqualFn equal)
+{
+    VxRecIndex *ix = *index;
+    // Another key, or a list that was emptied: the table says nothing about these records.
+    if (ix != nullptr && (ix->hash != hash || ix->equal != equal || ix->covered > count)) {
+        vxl_freeRecIndex(index);
+        ix = nullptr;
+    }
+    if (ix == nullptr)
+        ix = *index = newIndex(count, hash, equal);
+    if (ix == nullptr || !coverRecords(ix, items, count, size)) {
+        // Without memory for the index the scan gives the same answer, only slower.
+        vxl_freeRecIndex(index);
+        for (int32_t p = 0; p < count; ++p) {
+            if (equal(recordAt(items, p, size), rec))
+                return p;
+        }
+        return -1;
+    }
+    return ix->slots[probeSlot(ix, items, size, rec, hash(rec))].pos;
+}
+
+void *vxl_growRecords(void *items, int32_t *capacity, size_t size)
+{
+    const int32_t unit = 20;
+    int32_t cap = *capacity;
+    int32_t step = (cap / 2 + unit - 1) / unit * unit;
+    if (step < unit)
+        step = unit;
+    if (cap > INT32_MAX - step)
+        step = unit; // near the end of the count range, the smallest step
+    if (cap > INT32_MAX - step || (size_t)(cap + step) > (size_t)-1 / size)
+        return nullptr;
+    void *grown = realloc(items, (size_t)(cap + step) * size);
+    if (grown == nullptr)
+        return nullptr;
+    *capacity = cap + step;
+    return grown;
+}

@@ -252,19 +252,33 @@ static bool appendDotted(const char *text, Arcs *arcs)
 bool parseDotted(const char *text, Arcs *arcs)
 {
     arcs->clear();
+    arcs->reserve(32); // enough for the OIDs of a walk without growing
     if (text == nullptr || !appendDotted(text, arcs))
         return false;
     return arcsEncodable(*arcs);
 }
 
+void appendArcs(std::string &s, const Arcs &arcs, size_t from)
+{
+    // Every value of a walk passes here several times: digits by hand, not by printf.
+    for (size_t i = from; i < arcs.size(); ++i) {
+        char num[16];
+        char *p = num + sizeof num;
+        uint32_t v = arcs[i];
+        do {
+            *--p = (char)('0' + v % 10);
+            v /= 10;
+        } while (v != 0);
+        if (i != 0)
+            *--p = '.';
+        s.append(p, (size_t)(num + sizeof num - p));
+    }
+}
+
 std::string dotted(const Arcs &arcs)
 {
     std::string s;
-    char num[16];
-    for (size_t i = 0; i < arcs.size(); ++i) {
-        snprintf(num, sizeof num, i == 0 ? "%lu" : ".%lu", (unsigned long)arcs[i]);
-        s += num;
-    }
+    appendArcs(s, arcs, 0);
     return s;
 }
 

@@ -68,6 +68,8 @@ bool putOid(std::vector<unsigned char> &out, const Arcs &arcs);
 bool parseDotted(const char *text, Arcs *arcs);
 bool arcsEncodable(const Arcs &arcs);
 std::string dotted(const Arcs &arcs);
+/* Appends arcs[from..] to s, each after a '.' (the first one without when from is 0). */
+void appendArcs(std::string &s, const Arcs &arcs, size_t from);
 // <0, 0, >0 as a is before, equal to or after b in OID order.
 int compareArcs(const Arcs &a, const Arcs &b);
 

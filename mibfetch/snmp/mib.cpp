@@ -136,11 +136,7 @@ std::string mibRender(const Arcs &arcs)
     if (best == kNameCount)
         return dotted(arcs);
     std::string s = kNames[best].name;
-    for (size_t i = bestLen; i < arcs.size(); ++i) {
-        char num[16];
-        snprintf(num, sizeof num, ".%lu", (unsigned long)arcs[i]);
-        s += num;
-    }
+    appendArcs(s, arcs, bestLen);
     return s;
 }
 

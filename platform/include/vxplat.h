@@ -184,6 +184,11 @@ long vxp_procStart(const char *cmdline, VxpFile stdoutFile, VxpProc *proc);
  * Otherwise a Windows error number. */
 long vxp_procPoll(VxpProc proc, int *running, int *exitCode);
 
+/* WaitForSingleObject on the child for at most ms milliseconds, then as vxp_procPoll: returns
+ * as soon as the child has ended (*running 0, *exitCode set), or after ms with *running 1.
+ * The posix backend does not scale ms by VXAUDIT_SLEEP_SCALE: it is no pause. */
+long vxp_procWait(VxpProc proc, unsigned long ms, int *running, int *exitCode);
+
 /* Closes the process and thread handles. *threadErr and *processErr get the error number of
  * a close that failed (0 otherwise); either may be NULL. */
 void vxp_procClose(VxpProc proc, long *processErr, long *threadErr);

@@ -11,7 +11,6 @@
 #include "vxplat.h"
 
 #include <errno.h>
-#include <sched.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -113,6 +112,10 @@ void vxp_localTime(VxpTime *t)
 
 void vxp_sleep(unsigned long ms)
 {
+    // Sleep(0) returns at once unless another thread is ready for the processor; the
+    // simulation does not play the scheduler (a yield per request slowed mibfetch walks).
+    if (ms == 0)
+        return;
     const char *s = getenv("VXAUDIT_SLEEP_SCALE");
     if (s && *s) {
         char *end = nullptr;
@@ -120,11 +123,8 @@ void vxp_sleep(unsigned long ms)
         if (end && *end == '\0' && scale > 1)
             ms /= scale;
     }
-    if (ms == 0) {
-        // Sleep(0) only gives up the time slice.
-        sched_yield();
+    if (ms == 0)
         return;
-    }
     struct timespec ts;
     ts.tv_sec = static_cast<time_t>(ms / 1000);
     ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;

@@ -26,33 +26,6 @@ namespace {
 
 const long kErrorBadDb = 1009;          /* ERROR_BADDB: the registry cannot be read */
 
-struct FileSig {
-    bool present = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = 0;
-    long long mtimeNs = 0;
-    bool operator==(const FileSig &o) const
-    {
-        return present == o.present && dev == o.dev && ino == o.ino && size == o.size &&
-               mtimeNs == o.mtimeNs;
-    }
-};
-
-FileSig signature(const std::string &path)
-{
-    FileSig s;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-        s.present = true;
-        s.dev = st.st_dev;
-        s.ino = st.st_ino;
-        s.size = st.st_size;
-        s.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-    }
-    return s;
-}
-
 bool readWhole(const std::string &path, std::string *bytes)
 {
     FILE *f = fopen(path.c_str(), "rbe");
@@ -501,12 +474,13 @@ bool loadIni(const std::string &file, Host *h)
     return true;
 }
 
+/* The host as read for one value of VXAUDIT_HOST: a file status per call would cost more
+ * than many of the calls themselves (a socket send, a path mapping). */
 struct Cache {
     std::mutex lock;
     bool loaded = false;
     bool bare = true;
     std::string dir;
-    FileSig reg, ini;
     std::shared_ptr<const Host> host;
 };
 
@@ -563,12 +537,7 @@ std::shared_ptr<const Host> currentHost()
     std::string dir = bare ? std::string() : std::string(env);
     while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
-    FileSig reg, ini;
-    if (!bare) {
-        reg = signature(dir + "/registry.reg");
-        ini = signature(dir + "/host.ini");
-    }
-    if (c.loaded && c.bare == bare && c.dir == dir && c.reg == reg && c.ini == ini)
+    if (c.loaded && c.bare == bare && c.dir == dir)
         return c.host;
 
     auto h = std::make_shared<Host>();
@@ -596,10 +565,15 @@ std::shared_ptr<const Host> currentHost()
     c.loaded = true;
     c.bare = bare;
     c.dir = dir;
-    c.reg = reg;
-    c.ini = ini;
     c.host = h;
     return c.host;
+}
+
+void forgetHostFiles()
+{
+    Cache &c = cache();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.loaded = false;
 }
 
 bool mapPath(const char *winPath, std::string *out, long *err)

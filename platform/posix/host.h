@@ -2,8 +2,9 @@
  * host.h - the simulated Windows host of the posix backend (private to platform/posix).
  *
  * The host is the folder named by VXAUDIT_HOST: registry.reg, host.ini and drives/<letter>/.
- * Both files are read again whenever VXAUDIT_HOST or the files themselves change, so a test
- * may switch hosts or rewrite them within one process.
+ * Both files are read once for a value of VXAUDIT_HOST: a program sees its host as it was
+ * when it first looked. A test that rewrites them within one process calls
+ * forgetHostFiles() (tests/support does), so the next call reads them again.
  */
 #ifndef VXPOSIX_HOST_H
 #define VXPOSIX_HOST_H
@@ -56,8 +57,11 @@ struct Host {
     long ipAddrTableError = 0;
 };
 
-/* The current host (re-read when needed). Never NULL. */
+/* The current host (read when VXAUDIT_HOST changed or the files were forgotten). Never NULL. */
 std::shared_ptr<const Host> currentHost();
+
+/* The next currentHost() reads registry.reg and host.ini again. */
+void forgetHostFiles();
 
 /* Maps a Windows path to the file system. false with *err (3) when it names a drive and no
  * host is set. Names match existing files and folders without regard to case (matchNameCase). */

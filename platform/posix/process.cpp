@@ -15,12 +15,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <new>
@@ -132,19 +135,18 @@ struct Child {
 };
 
 /* Starts file with args. stdoutFd >= 0 becomes the child's standard output; noStdio: its
- * standard input and error lead nowhere. 0 or a Windows error number. */
+ * standard input and error lead nowhere. 0 or a Windows error number.
+ * posix_spawn, not fork: as with CreateProcess, starting a child costs the same however much
+ * memory the caller holds (a fork copies the caller's page tables for every child). */
 long spawn(const std::string &file, const std::vector<std::string> &args, int stdoutFd, bool noStdio,
            Child *child)
 {
-    int exitPipe[2], errPipe[2];
-    if (pipe2(exitPipe, O_CLOEXEC) != 0)
+    /* The write end stays open across the start (this process starts one child at a time) and
+     * is closed here right after it. */
+    int exitPipe[2];
+    if (pipe(exitPipe) != 0)
         return fileError(errno, std::string());
-    if (pipe2(errPipe, O_CLOEXEC) != 0) {
-        int e = errno;
-        close(exitPipe[0]);
-        close(exitPipe[1]);
-        return fileError(e, std::string());
-    }
+    fcntl(exitPipe[0], F_SETFD, FD_CLOEXEC);
     fcntl(exitPipe[0], F_SETFL, O_NONBLOCK);
 
     char exitVar[64];
@@ -159,47 +161,24 @@ long spawn(const std::string &file, const std::vector<std::string> &args, int st
         argv.push_back(&a[0]);
     argv.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    int rc = posix_spawn_file_actions_init(&actions);
+    if (rc == 0 && stdoutFd >= 0)
+        rc = posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    if (rc == 0 && noStdio) {
+        rc = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDWR, 0);
+        if (rc == 0)
+            rc = posix_spawn_file_actions_adddup2(&actions, 0, 2);
+    }
     /* no flush here: as with CreateProcess, the caller's buffered output stays in its buffer */
-    pid_t pid = fork();
-    if (pid == 0) {
-        exitFd = -1;    /* our parent's record is not this child's to write */
-        if (stdoutFd >= 0 && dup2(stdoutFd, 1) < 0)
-            _exit(127);
-        if (noStdio) {
-            int nul = open("/dev/null", O_RDWR);
-            if (nul >= 0) {
-                dup2(nul, 0);
-                dup2(nul, 2);
-                if (nul > 2)
-                    close(nul);
-            }
-        }
-        fcntl(exitPipe[1], F_SETFD, 0);
-        execve(file.c_str(), argv.data(), envp.data());
-        int e = errno;
-        ssize_t n = write(errPipe[1], &e, sizeof e);
-        (void)n;
-        _exit(127);
-    }
-    int forkErr = errno;
+    pid_t pid = -1;
+    if (rc == 0)
+        rc = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
     close(exitPipe[1]);
-    close(errPipe[1]);
-    if (pid < 0) {
+    if (rc != 0) {
         close(exitPipe[0]);
-        close(errPipe[0]);
-        return fileError(forkErr, std::string());
-    }
-    int execErr = 0;
-    ssize_t n;
-    while ((n = read(errPipe[0], &execErr, sizeof execErr)) < 0 && errno == EINTR) {
-    }
-    close(errPipe[0]);
-    if (n == static_cast<ssize_t>(sizeof execErr)) {
-        int st;
-        while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        close(exitPipe[0]);
-        return fileError(execErr, file);
+        return fileError(rc, file);
     }
     child->pid = pid;
     child->exitRead = exitPipe[0];
@@ -407,6 +386,7 @@ struct VxpProc_ {
     Child child;
     bool ended = false;
     int exitCode = 0;
+    int pidfd = -1;     /* made by the first wait that has to block */
 };
 
 long vxp_procStart(const char *cmdline, VxpFile stdoutFile, VxpProc *proc)
@@ -432,26 +412,79 @@ long vxp_procStart(const char *cmdline, VxpFile stdoutFile, VxpProc *proc)
     return 0;
 }
 
-long vxp_procPoll(VxpProc proc, int *running, int *exitCode)
+namespace {
+
+/* Reaps the child when it has ended. false with *err when it cannot be asked. */
+bool reapIfEnded(VxpProc proc, long *err)
 {
-    if (!proc || !running || !exitCode)
-        return VXP_ERROR_INVALID_PARAMETER;
-    if (!proc->ended) {
-        int st = 0;
-        pid_t r;
-        while ((r = waitpid(proc->child.pid, &st, WNOHANG)) < 0 && errno == EINTR) {
-        }
-        if (r < 0)
-            return VXP_ERROR_INVALID_HANDLE;
-        if (r == 0) {
-            *running = 1;
-            return 0;
-        }
+    if (proc->ended)
+        return true;
+    int st = 0;
+    pid_t r;
+    while ((r = waitpid(proc->child.pid, &st, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (r < 0) {
+        *err = VXP_ERROR_INVALID_HANDLE;
+        return false;
+    }
+    if (r > 0) {
         proc->exitCode = exitCodeOf(st, proc->child.exitRead);
         proc->ended = true;
     }
-    *running = 0;
-    *exitCode = proc->exitCode;
+    return true;
+}
+
+long long nowMs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+/* Blocks until the child ends or ms have passed. A process descriptor becomes readable when
+ * its process ends; without one (an old kernel) the child is looked at every millisecond. */
+void waitForEnd(VxpProc proc, unsigned long ms)
+{
+    long long deadline = nowMs() + static_cast<long long>(ms);
+#ifdef SYS_pidfd_open
+    if (proc->pidfd < 0)
+        proc->pidfd = static_cast<int>(syscall(SYS_pidfd_open, proc->child.pid, 0));
+    if (proc->pidfd >= 0) {
+        for (;;) {
+            long long left = deadline - nowMs();
+            struct pollfd pfd = {proc->pidfd, POLLIN, 0};
+            int n = poll(&pfd, 1, left > 0 ? static_cast<int>(left > 60000 ? 60000 : left) : 0);
+            if (n > 0 || left <= 0 || (n < 0 && errno != EINTR))
+                return;
+        }
+    }
+#endif
+    for (;;) {
+        long err = 0;
+        if (!reapIfEnded(proc, &err) || proc->ended || nowMs() >= deadline)
+            return;
+        struct timespec ts = {0, 1000000L};
+        nanosleep(&ts, nullptr);
+    }
+}
+
+} // namespace
+
+long vxp_procWait(VxpProc proc, unsigned long ms, int *running, int *exitCode)
+{
+    if (!proc || !running || !exitCode)
+        return VXP_ERROR_INVALID_PARAMETER;
+    long err = 0;
+    if (!reapIfEnded(proc, &err))
+        return err;
+    if (!proc->ended && ms > 0) {
+        waitForEnd(proc, ms);
+        if (!reapIfEnded(proc, &err))
+            return err;
+    }
+    *running = proc->ended ? 0 : 1;
+    if (proc->ended)
+        *exitCode = proc->exitCode;
     return 0;
 }
 
@@ -469,5 +502,7 @@ void vxp_procClose(VxpProc proc, long *processErr, long *threadErr)
     }
     if (proc->child.exitRead >= 0)
         close(proc->child.exitRead);
+    if (proc->pidfd >= 0)
+        close(proc->pidfd);
     delete proc;
 }

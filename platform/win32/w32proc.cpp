@@ -127,13 +127,13 @@ long vxp_procStart(const char *cmdline, VxpFile stdoutFile, VxpProc *proc)
     return 0;
 }
 
-long vxp_procPoll(VxpProc proc, int *running, int *exitCode)
+long vxp_procWait(VxpProc proc, unsigned long ms, int *running, int *exitCode)
 {
     if (!proc)
         return ERROR_INVALID_HANDLE;
     // Whether the child has ended is asked of the process itself: an exit code of 259
     // (STILL_ACTIVE) from an ended child must end the wait too.
-    DWORD w = WaitForSingleObject(proc->process, 0);
+    DWORD w = WaitForSingleObject(proc->process, (DWORD)ms);
     if (w == WAIT_TIMEOUT) {
         *running = 1;
         return 0;

@@ -1,4 +1,4 @@
-// Fuzz target for the INI reader and the suite INI lookups built on it.
+// Fuzz target for the INI reader, the file read once, and the suite INI lookups.
 // Input: a section name line, a key line, then the INI file's bytes.
 #include <stddef.h>
 #include <stdint.h>
@@ -60,6 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkGuard(out);
     if (rc == VX_RC_OK && strlen(out) > VX_INI_BUF_SIZE - 3)
         __builtin_trap();
+
+    // The file read once answers as the reader does.
+    memset(name, '#', sizeof name);
+    VxIniFile once;
+    vxg_opnIniFile(&once, root.ini.c_str());
+    int rcOnce = vxg_readIniValue(&once, section.c_str(), name, key.c_str());
+    vxg_cloIniFile(&once);
+    checkGuard(name);
+    if (rcOnce != rc || (rc != VX_RC_FILEOPEN && strcmp(out, name) != 0))
+        __builtin_trap();
+    memset(name, '#', sizeof name);
 
     int32_t count = 0;
     vxg_getCommandNum(&count);

@@ -4,6 +4,7 @@
 
 #include "testhost.h"
 
+#include "host.h"
 #include "vxplat.h"
 
 #include <errno.h>
@@ -82,6 +83,14 @@ bool writeAll(const std::string &file, const std::string &bytes)
         return false;
     bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return fclose(f) == 0 && ok;
+}
+
+// The simulated host reads its files once per host folder: a rewrite must be announced.
+bool writeAnnounced(const std::string &file, const std::string &bytes)
+{
+    bool ok = writeAll(file, bytes);
+    vxposix::forgetHostFiles();
+    return ok;
 }
 
 bool makeDirs(const std::string &dir)
@@ -177,7 +186,7 @@ struct TestHost::State {
                 text += '\n';
             }
         }
-        return writeAll(root + "/registry.reg", text);
+        return writeAnnounced(root + "/registry.reg", text);
     }
 
     bool writeIni() const
@@ -188,7 +197,7 @@ struct TestHost::State {
             for (const auto &kv : sec.second)
                 text += kv.first + "=" + kv.second + "\n";
         }
-        return writeAll(root + "/host.ini", text);
+        return writeAnnounced(root + "/host.ini", text);
     }
 
     Key *key(const char *path, bool create)
@@ -234,6 +243,7 @@ TestHost::TestHost(bool bare) : st_(new State)
         setenv("VXAUDIT_HOST", st_->root.c_str(), 1);
         st_->ok = makeDirs(st_->root + "/drives/c/test") && makeDirs(st_->root + "/drives/d");
     }
+    vxposix::forgetHostFiles(); // a folder name of an earlier host may come again
 }
 
 TestHost::~TestHost()
@@ -301,7 +311,7 @@ bool TestHost::setting(const char *section, const char *key, const char *value)
 
 bool TestHost::writeHostFile(const char *name, const std::string &bytes)
 {
-    return !st_->bare && writeAll(st_->root + "/" + name, bytes);
+    return !st_->bare && writeAnnounced(st_->root + "/" + name, bytes);
 }
 
 std::string TestHost::path(const char *rel) const

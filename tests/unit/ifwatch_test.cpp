@@ -514,8 +514,7 @@ protected:
     {
         MibLstInfo r = row(kind, mib, items);
         snprintf(r.getKey, sizeof r.getKey, "%s", key);
-        ASSERT_EQ(0, vxg_addRecord(&rows, &r, "t", nullptr,
-                                   [](const MibLstInfo &, const MibLstInfo &) { return false; }));
+        ASSERT_EQ(0, vxg_appendRecord(&rows, &r, "t"));
     }
     int check(const char *kind, const char *index, int32_t j)
     {

@@ -169,6 +169,109 @@ TEST_F(Ini, ReaderFailuresAreTraced)
               traceAfterStart());
 }
 
+// ---- a file read once ----
+
+class IniReadOnce : public Ini {
+protected:
+    // Every query against the file holding text, through the reader and through the file
+    // read once: the result, the output (emptied, filled or untouched) and the trace record.
+    void compare(const std::string &text, const std::vector<std::pair<std::string, std::string>> &queries,
+                 const std::string &what)
+    {
+        fs::path file = dir / "t.ini";
+        std::error_code ec;
+        fs::remove(file, ec);
+        if (what != "absent")
+            writeFile(file, text);
+        std::string path = winPath(file);
+        VxIniFile ini;
+        vxg_opnIniFile(&ini, path.c_str());
+        for (const auto &q : queries) {
+            char a[VX_INI_BUF_SIZE], b[VX_INI_BUF_SIZE];
+            strcpy(a, "<untouched>");
+            strcpy(b, "<untouched>");
+            clearTrace();
+            int ra = vxg_readIniString(q.first.c_str(), a, q.second.c_str(), path.c_str());
+            Lines ta = trace();
+            clearTrace();
+            int rb = vxg_readIniValue(&ini, q.first.c_str(), b, q.second.c_str());
+            Lines tb = trace();
+            std::string where = what + ": [" + q.first + "] " + q.second;
+            ASSERT_EQ(ra, rb) << where;
+            ASSERT_STREQ(a, b) << where;
+            ASSERT_EQ(ta, tb) << where;
+        }
+        vxg_cloIniFile(&ini);
+        EXPECT_EQ(nullptr, ini.index);
+    }
+};
+
+TEST_F(IniReadOnce, TrickyFilesAnswerAsTheReader)
+{
+    startTrace();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string filler(4095, 'f');
+    const struct {
+        const char *what;
+        std::string text;
+    } files[] = {
+        {"key line forms", "[S]\nk =\nk\nk==a\n=a\n;k = a\nK = a=b ; c\nk=late\n"},
+        {"empty value", "[S]\nk=\nk=later\n"},
+        {"blank before =", "[S]\nk =\n[T]\nk=t\n"},
+        {"key twice, section twice", "[S]\nk=1\nk=2\n[S]\nk=3\nj=4\n"},
+        {"keys before any header", "k=0\n[S]\nx=1\n"},
+        {"headers", "  [s] tail\nk=1\n[ T ]\nk=2\n[T]x\nk=3\n[U\nk=4\n[]\nk=5\n"},
+        {"lone bracket ends a section", "[S]\n  [  \nk=1\n"},
+        {"section ends at the file end", "[S]\nx=1"},
+        {"names holding brackets", "[a]b]\nk=1\n[a]\nk=2\n[x[y]\nk=3\n[[S]]\nk=4\n"},
+        {"CR LF", "[S]\r\nk = v 1 \r\n\r\n[T]\r\n"},
+        {"blank lines and tabs", "\n\t\n[S]\n\n \t \nk\t=\tv\t\n"},
+        {"key in a second piece", "[S]\n" + filler + "k=tail\n"},
+        {"header in a second piece", filler + "[S]\nk=2\n"},
+        {"value cut at the piece end", "[S]\nk=" + std::string(4100, 'v') + "\n"},
+        {"bracket in a second piece ends it", "[S]\n" + filler + "[T]\nk=1\n"},
+        {"line of exactly one piece", "[S]\n" + filler + "\nk=1\n"},
+        {"NUL inside a line", std::string("[S]\nk=a\0b\nj\0=1\n[T\0]\nk=2\n", 24)},
+        {"empty file", ""},
+        {"absent", ""},
+    };
+    const std::vector<std::pair<std::string, std::string>> queries = {
+        {"S", "k"}, {"s", "K"}, {"S", "x"}, {"S", "j"}, {"S", ""}, {"T", "k"}, {" T ", "k"},
+        {"U", "k"}, {"", "k"}, {"a", "k"}, {"a]b", "k"}, {"x[y", "k"}, {"[S]", "k"},
+        {"[S", "k"}, {"S]", "k"}, {"Q", "k"}, {std::string(5000, 's'), "k"}, {"S", "k "},
+    };
+    for (const auto &f : files) {
+        compare(f.text, queries, f.what);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
+// Generated files of the bytes the reader's rules turn on, with random queries.
+TEST_F(IniReadOnce, GeneratedFilesAnswerAsTheReader)
+{
+    startTrace();
+    ASSERT_FALSE(HasFatalFailure());
+    const char *const tokens[] = {"[", "]", "=", " ", "\t", "\n", "\r\n", "S", "s", "T", "k",
+                                  "K", "v", "[S]", "[s]", "[T]", "k=", "k =", "=v", "]x", ";"};
+    const char *const sections[] = {"S", "s", "T", "", "S]", "]x", "S]x", "[S"};
+    const char *const keys[] = {"k", "K", "v", "kk", "", "[S]", "k=v"};
+    std::mt19937 rng(4242);
+    for (int n = 0; n < 400; ++n) {
+        std::string text;
+        int len = (int)(rng() % 60);
+        for (int i = 0; i < len; ++i)
+            text += tokens[rng() % (sizeof tokens / sizeof tokens[0])];
+        if (n % 25 == 0)
+            text.insert(rng() % (text.size() + 1), std::string(4090 + rng() % 10, 'f'));
+        std::vector<std::pair<std::string, std::string>> queries;
+        for (int q = 0; q < 6; ++q)
+            queries.push_back({sections[rng() % (sizeof sections / sizeof sections[0])],
+                               keys[rng() % (sizeof keys / sizeof keys[0])]});
+        compare(text, queries, "file " + std::to_string(n));
+        ASSERT_FALSE(HasFatalFailure());
+    }
+}
+
 // ---- suite INI lookups ----
 
 TEST_F(Ini, IniPathIsUnderSys)

@@ -295,6 +295,87 @@ TEST_F(NodePolicyTest, NodeOfBothPoliciesIsMergedOnlyWithTheSameFlag)
     vxg_freeList(&display);
 }
 
+// Generated policies and a node table full of repeats: the entries refused, the entry each
+// row matches (the first of its id in list order, also when the id recurs with another
+// flag) and the nodes merged are those of plain scans over what was read.
+TEST_F(NodePolicyTest, RepeatedEntriesAndNodesAsThePlainScanGivesThem)
+{
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    const char flags[] = {'0', '1', 'x'};
+    std::vector<Entry> want[2];
+    std::string files[2];
+    for (int k = 0; k < 2; ++k) {
+        std::string text = "[PO]\n";
+        for (int i = 0; i < 300; ++i) {
+            Entry e{"P" + std::to_string(next(60)), flags[next(3)], k + 1};
+            text += "x,\"" + e.id + "\",,,,,," + std::string(1, e.flag) + "\n";
+            bool dup = false;
+            for (const Entry &w : want[k])
+                dup = dup || w == e;
+            if (!dup)
+                want[k].push_back(e);
+        }
+        files[k] = put(k == 0 ? "nmhm.ini" : "nmnp.ini", text);
+    }
+    RecList<NMPRec> lists[2];
+    ASSERT_EQ(0, vxl_getNMPList(files[0].c_str(), &lists[0], VX_NMP_KIND_MONITOR));
+    ASSERT_EQ(0, vxl_getNMPList(files[1].c_str(), &lists[1], VX_NMP_KIND_DISPLAY));
+    EXPECT_EQ(want[0], entriesOf(lists[0]));
+    EXPECT_EQ(want[1], entriesOf(lists[1]));
+
+    struct Row {
+        std::string ids[3], host, address, community;
+    };
+    std::vector<Row> rows;
+    std::string table;
+    for (int i = 0; i < 1500; ++i) {
+        Row r;
+        for (std::string &id : r.ids)
+            id = next(4) == 0 ? "none" : "P" + std::to_string(next(80));
+        r.host = "h" + std::to_string(next(40));
+        r.address = "127.0.0." + std::to_string(next(4));
+        r.community = "c" + std::to_string(next(3));
+        rows.push_back(r);
+        table += row({{1, r.ids[0]}, {2, r.ids[1]}, {3, r.ids[2]}, {6, r.host},
+                      {8, r.community}, {17, r.address}, {30, "1"}});
+    }
+    std::string path = put("NOD_050100.csv", table);
+    std::vector<Node> nodes;
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(0, vxl_getNODList(&lists[k], path.c_str(), &nodes_));
+        for (const Row &r : rows) {
+            const Entry *match = nullptr;
+            for (int f : {0, 2, 1}) // field 1, then 3, then 2
+                for (size_t i = 0; i < want[k].size() && match == nullptr; ++i)
+                    if (want[k][i].id == r.ids[f])
+                        match = &want[k][i];
+            if (match == nullptr)
+                continue;
+            Node n{r.host, r.address, r.community, match->flag, match->kind};
+            bool merged = false;
+            for (Node &stored : nodes) {
+                if (stored.host == n.host && stored.address == n.address &&
+                    stored.community == n.community && stored.flag == n.flag) {
+                    if (stored.kind != n.kind)
+                        stored.kind = VX_NMP_KIND_BOTH;
+                    merged = true;
+                    break;
+                }
+            }
+            if (!merged)
+                nodes.push_back(n);
+        }
+    }
+    EXPECT_GT(nodes.size(), 100u);
+    EXPECT_EQ(nodes, nodesOf(nodes_));
+    vxg_freeList(&lists[0]);
+    vxg_freeList(&lists[1]);
+}
+
 TEST_F(NodePolicyTest, TraceNamesTheMatchButNeverTheCommunity)
 {
     RecList<NMPRec> policies;

@@ -103,6 +103,17 @@ TEST(Sleep, ScaleShortensPauses)
     ASSERT_TRUE(host.setEnv("VXAUDIT_SLEEP_SCALE", "100"));
     EXPECT_LT(elapsedMs(3000), 500);
 }
+
+// Sleep(0) is no pause: mibfetch calls it between any two requests.
+TEST(Sleep, ZeroDoesNotPause)
+{
+    TestHost host;
+    ASSERT_TRUE(host.setEnv("VXAUDIT_SLEEP_SCALE", nullptr));
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100000; ++i)
+        vxp_sleep(0);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(), 1000);
+}
 #endif
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <chrono>
 #include <string>
 
 #include "testhost.h"
@@ -127,6 +128,51 @@ TEST_F(ProcFixture, PollSeesARunningChild)
     EXPECT_EQ(running, 0);      // 259 is an ended child, not one still active
     EXPECT_EQ(code, 259);
     vxp_procClose(proc, nullptr, nullptr);
+}
+
+// The wait ends when the child ends, not when its time is up; a running child is waited
+// for the time given.
+TEST_F(ProcFixture, WaitEndsWhenTheChildEnds)
+{
+    ASSERT_TRUE(host.setEnv("VXAUDIT_SLEEP_SCALE", nullptr));     // the child really waits
+    using Clock = std::chrono::steady_clock;
+    auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    };
+    VxpProc proc = nullptr;
+    ASSERT_EQ(vxp_procStart((child() + " -sleep 1500 -x 259").c_str(), nullptr, &proc), 0);
+    int running = 0, code = 0;
+    Clock::time_point t = Clock::now();
+    ASSERT_EQ(vxp_procWait(proc, 200, &running, &code), 0);
+    EXPECT_EQ(running, 1);
+    EXPECT_GE(msSince(t), 150);
+    t = Clock::now();
+    ASSERT_EQ(vxp_procWait(proc, 60000, &running, &code), 0);
+    EXPECT_LT(msSince(t), 30000);
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(code, 259);
+    // An ended child stays ended, at once.
+    t = Clock::now();
+    ASSERT_EQ(vxp_procWait(proc, 60000, &running, &code), 0);
+    EXPECT_LT(msSince(t), 30000);
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(code, 259);
+    vxp_procClose(proc, nullptr, nullptr);
+
+    // Ten children that end at once are done long before ten pauses of 100 ms would be.
+    t = Clock::now();
+    for (int i = 0; i < 10; ++i) {
+        int exitCode = i % 2 ? -1 : 0;
+        ASSERT_EQ(vxp_procStart((child() + " -x " + std::to_string(exitCode)).c_str(), nullptr,
+                                &proc), 0);
+        ASSERT_EQ(vxp_procWait(proc, 60000, &running, &code), 0);
+        EXPECT_EQ(running, 0);
+        EXPECT_EQ(code, exitCode);
+        vxp_procClose(proc, nullptr, nullptr);
+    }
+#ifndef _WIN32
+    EXPECT_LT(msSince(t), 700);   // Wine's process start alone can take that long
+#endif
 }
 
 TEST_F(ProcFixture, MissingProgram)

@@ -5,6 +5,7 @@
 
 #ifndef _WIN32
 
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
@@ -169,6 +170,30 @@ TEST(SimHost, SwitchingAndRewritingHosts)
     EXPECT_EQ(queryValue("SOFTWARE\\Vx", "Which", &type), std::string("outer", 6));
     ASSERT_TRUE(outer.regSetString("SOFTWARE\\Vx", "Which", "again"));
     EXPECT_EQ(queryValue("SOFTWARE\\Vx", "Which", &type), std::string("again", 6));
+}
+
+// A program reads its host once: a file changed under it is not seen, while the test host,
+// which announces its rewrites, is.
+TEST(SimHost, HostFilesAreReadOncePerHost)
+{
+    TestHost host;
+    ASSERT_TRUE(host.ok());
+    ASSERT_TRUE(host.setting("os", "version", "6.1"));
+    unsigned long major = 0, minor = 0;
+    ASSERT_EQ(vxp_getWinVersion(&major, &minor), 0);
+    EXPECT_EQ(major * 10 + minor, 61u);
+
+    std::string ini = std::string(getenv("VXAUDIT_HOST")) + "/host.ini";
+    FILE *f = fopen(ini.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("[os]\nversion=5.0\n", f);
+    fclose(f);
+    ASSERT_EQ(vxp_getWinVersion(&major, &minor), 0);
+    EXPECT_EQ(major * 10 + minor, 61u);
+
+    ASSERT_TRUE(host.setting("os", "version", "5.1"));
+    ASSERT_EQ(vxp_getWinVersion(&major, &minor), 0);
+    EXPECT_EQ(major * 10 + minor, 51u);
 }
 
 TEST(SimHost, BareHost)

@@ -4,6 +4,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "vx/strings.h"
 
 using namespace vxtest;
@@ -485,7 +488,7 @@ struct Rec {
     int32_t port;
 };
 
-bool recEq(const Rec &a, const Rec &b) { return vxg_fieldEq(a.name, b.name) && a.port == b.port; }
+using RecKey = VxRecKey<&Rec::name, &Rec::port>;
 
 Rec makeRec(const char *name, int32_t port)
 {
@@ -503,7 +506,7 @@ TEST_F(RecListTest, GrowsBy20AndKeepsTheOrder)
     RecList<Rec> list;
     for (int i = 0; i < 41; ++i) {
         Rec r = makeRec("r", i);
-        ASSERT_EQ(0, vxg_addRecord(&list, &r, "f", nullptr, recEq));
+        ASSERT_EQ(0, vxg_appendRecord(&list, &r, "f"));
         EXPECT_EQ(i + 1, list.count);
         EXPECT_EQ(i < 20 ? 20 : (i < 40 ? 40 : 60), list.capacity);
     }
@@ -525,16 +528,94 @@ TEST_F(RecListTest, DuplicateIsRefusedByFieldsUpToTheTerminator)
     memcpy(same.name + 5, "ZZ", 2); // after the terminator: does not count
     Rec otherPort = makeRec("echo", 8);
     Rec prefix = makeRec("ech", 7);
-    ASSERT_EQ(0, vxg_addRecord(&list, &a, "vxl_addServicesInfo", "重複レコードあり", recEq));
-    ASSERT_EQ(0, vxg_addRecord(&list, &same, "vxl_addServicesInfo", "重複レコードあり", recEq));
-    ASSERT_EQ(0, vxg_addRecord(&list, &otherPort, "vxl_addServicesInfo", "重複レコードあり", recEq));
-    ASSERT_EQ(0, vxg_addRecord(&list, &prefix, "vxl_addServicesInfo", "重複レコードあり", recEq));
+    ASSERT_EQ(0, vxg_addRecord<RecKey>(&list, &a, "vxl_addServicesInfo", "重複レコードあり"));
+    ASSERT_EQ(0, vxg_addRecord<RecKey>(&list, &same, "vxl_addServicesInfo", "重複レコードあり"));
+    ASSERT_EQ(0, vxg_addRecord<RecKey>(&list, &otherPort, "vxl_addServicesInfo", "重複レコードあり"));
+    ASSERT_EQ(0, vxg_addRecord<RecKey>(&list, &prefix, "vxl_addServicesInfo", "重複レコードあり"));
     EXPECT_EQ(3, list.count);
     EXPECT_EQ((std::vector<std::string>{"[TS] vxtest:vxl_addServicesInfo 重複レコードあり"}), traceAfterStart());
 
     // Without a duplicate text every record is taken.
-    ASSERT_EQ(0, vxg_addRecord(&list, &same, "f", nullptr, recEq));
+    ASSERT_EQ(0, vxg_appendRecord(&list, &same, "f"));
     EXPECT_EQ(4, list.count);
+    vxg_freeList(&list);
+}
+
+// The index answers as the plain scan of the Part does: the same records refused, the same
+// order, the same first match, also for a lookup by another key between the appends and with
+// bytes after the terminators that differ.
+TEST(RecListIndex, RefusalsOrderAndLookupsEqualThePlainScan)
+{
+    using NameKey = VxRecKey<&Rec::name>;
+    auto sameRec = [](const Rec &a, const Rec &b) {
+        return strncmp(a.name, b.name, sizeof a.name) == 0 && a.port == b.port;
+    };
+    auto sameName = [](const Rec &a, const Rec &b) {
+        return strncmp(a.name, b.name, sizeof a.name) == 0;
+    };
+    const char *const names[] = {"", "a", "ab", "abc", "abcdefg", "b", "ba", "echo", "Echo",
+                                 "\x81\x5c", "ftp", "ftp-data", "x y", "7"};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+
+    RecList<Rec> list;
+    std::vector<Rec> reference;
+    int refused = 0, lookups = 0;
+    for (int step = 0; step < 6000; ++step) {
+        Rec r;
+        for (size_t i = 0; i < sizeof r; ++i)
+            ((unsigned char *)&r)[i] = (unsigned char)next(256); // bytes after the texts vary
+        const char *name = names[next(sizeof names / sizeof names[0])];
+        memcpy(r.name, name, strlen(name) + 1);
+        r.port = (int32_t)next(12) - 2;
+
+        if (step % 7 == 0) {
+            int32_t want = -1;
+            for (size_t i = 0; i < reference.size() && want < 0; ++i)
+                if (sameName(reference[i], r))
+                    want = (int32_t)i;
+            ASSERT_EQ(want, vxg_findRecord<NameKey>(&list, &r)) << "step " << step;
+            ++lookups;
+        }
+        bool dup = false;
+        for (const Rec &stored : reference)
+            dup = dup || sameRec(stored, r);
+        if (dup)
+            ++refused;
+        else
+            reference.push_back(r);
+        ASSERT_EQ(0, vxg_addRecord<RecKey>(&list, &r, "f", "dup"));
+        ASSERT_EQ((int32_t)reference.size(), list.count) << "step " << step;
+    }
+    EXPECT_GT(refused, 5000); // the input is mostly duplicates
+    EXPECT_GT(lookups, 800);
+    for (size_t i = 0; i < reference.size(); ++i)
+        EXPECT_EQ(0, memcmp(&reference[i], &list.items[i], sizeof(Rec))) << "record " << i;
+    vxg_freeList(&list);
+    EXPECT_EQ(nullptr, list.index);
+}
+
+// Growth is geometric: few reallocations for many records, capacity a multiple of 20.
+TEST(RecListIndex, GrowthIsGeometric)
+{
+    RecList<Rec> list;
+    int changes = 0;
+    int32_t last = 0;
+    for (int i = 0; i < 100000; ++i) {
+        Rec r = makeRec("r", i);
+        ASSERT_EQ(0, vxg_appendRecord(&list, &r, "f"));
+        if (list.capacity != last) {
+            ++changes;
+            last = list.capacity;
+            EXPECT_EQ(0, last % 20);
+        }
+    }
+    EXPECT_LE(changes, 30);
+    EXPECT_GE(list.capacity, 100000);
+    EXPECT_EQ(99999, list.items[99999].port);
     vxg_freeList(&list);
 }
 
@@ -549,7 +630,7 @@ TEST_F(RecListTest, GrowthBeyondTheCountRangeIsAMemoryFailure)
     list.capacity = INT32_MAX - 5;
     list.items = stored;
     Rec r = makeRec("x", 1);
-    EXPECT_EQ(VX_RC_MEMORY, vxg_addRecord(&list, &r, "vxl_addVelkNodeInfo", nullptr, recEq));
+    EXPECT_EQ(VX_RC_MEMORY, vxg_appendRecord(&list, &r, "vxl_addVelkNodeInfo"));
     EXPECT_EQ(INT32_MAX - 5, list.count);
     EXPECT_EQ(INT32_MAX - 5, list.capacity);
     EXPECT_EQ(stored, list.items);

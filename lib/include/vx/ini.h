@@ -2,8 +2,9 @@
  * ini.h - the line-oriented INI reader and the lookups of the suite INI
  * (basePath\sys\vxaudit_WIN.ini) and of the running program's use files.
  *
- * Every lookup opens the file, finds one value and closes it again; nothing is cached and
- * nothing is written. Every failure is traced under the operation that found it.
+ * Every lookup of the suite INI opens the file, finds one value and closes it again; a file
+ * with many values to look up can be read once (VxIniFile). Nothing is written. Every failure
+ * is traced under the operation that found it.
  */
 #ifndef VX_INI_H
 #define VX_INI_H
@@ -21,6 +22,31 @@ enum { VX_INI_BUF_SIZE = 4096 };
  * opened (out untouched); -9997 no such section; -9996 no line for the key. Once the file is
  * open, out is empty on every failure. */
 int vxg_readIniString(const char *section, char *out, const char *key, const char *path);
+
+/* An INI file read once for many lookups (a policy file of thousands of nodes would
+ * otherwise be read again for every value). The caller owns it: vxg_opnIniFile, lookups,
+ * vxg_cloIniFile. */
+struct VxIniIndex;
+struct VxIniFile {
+    const char *path = nullptr;   /* the file; the caller keeps the text */
+    VxIniIndex *index = nullptr;  /* its sections and keys as read; NULL: lookups read the file */
+
+    VxIniFile() = default;
+    VxIniFile(const VxIniFile &) = delete;
+    VxIniFile &operator=(const VxIniFile &) = delete;
+};
+
+/* Reads the INI file path (as vxg_readIniString reads it: pieces of at most 4095 bytes, text
+ * mode) into ini. Without memory for it, every lookup reads the file itself. */
+void vxg_opnIniFile(VxIniFile *ini, const char *path);
+
+/* vxg_readIniString on the file as vxg_opnIniFile found it: the same result, the same out
+ * and the same trace records (under "vxg_readIniString"); a file that could not be opened
+ * gives -9998 with out untouched. */
+int vxg_readIniValue(const VxIniFile *ini, const char *section, char *out, const char *key);
+
+/* Releases what vxg_opnIniFile read. */
+void vxg_cloIniFile(VxIniFile *ini);
 
 /* *path = new allocation "basePath\sys\vxaudit_WIN.ini"; the caller frees it. 0; -9993. */
 int vxl_memINIFilePath(char **path);

@@ -27,7 +27,7 @@ enum VxCaptureForm {
 /* Attempts and pause of vxg_delFileRetry: about 10 seconds for a file that stays. */
 enum { VX_DELETE_ATTEMPTS = 100, VX_DELETE_PAUSE_MS = 100 };
 
-/* Pause between two looks at a running child. */
+/* Longest wait on a running child before the next look (the wait ends with the child). */
 enum { VX_CHILD_POLL_MS = 100 };
 
 /* 3 regular file, 4 folder, 5 anything else that exists, -9989 nothing there (or the path

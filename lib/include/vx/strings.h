@@ -89,7 +89,7 @@ int vxg_getEnclosedString(const char *text, const char *start, char *out, const 
  * bytes, or more than VX_ENV_MAX_ROUNDS rounds leave dst equal to src (cut at 4095 bytes). */
 void vxg_cnvEnvString(const char *src, char *dst);
 
-/* ---- RecList: the one append rule ---- */
+/* ---- RecList: record keys and the one append rule ---- */
 
 /* Equality of two fixed-width text fields of a record: their bytes up to the terminator
  * (never beyond the field). */
@@ -99,54 +99,150 @@ inline bool vxg_fieldEq(const char (&a)[N], const char (&b)[N])
     return strncmp(a, b, N) == 0;
 }
 
-/* Traces "メモリーの確保エラー" or the duplicate text under funcName; used by vxg_addRecord. */
+namespace vxkey {
+
+template <class V>
+inline typename std::enable_if<std::is_integral<V>::value, bool>::type
+fieldEqual(const V &a, const V &b)
+{
+    return a == b;
+}
+
+template <size_t N>
+inline bool fieldEqual(const char (&a)[N], const char (&b)[N])
+{
+    return vxg_fieldEq(a, b);
+}
+
+inline uint64_t mix(uint64_t h, uint64_t v)
+{
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xFF51AFD7ED558CCDull;
+}
+
+template <class V>
+inline typename std::enable_if<std::is_integral<V>::value, uint64_t>::type
+fieldHash(uint64_t h, const V &v)
+{
+    return mix(h, (uint64_t)v);
+}
+
+/* The bytes vxg_fieldEq compares, and nothing after them. */
+template <size_t N>
+inline uint64_t fieldHash(uint64_t h, const char (&a)[N])
+{
+    uint64_t f = 14695981039346656037ull;
+    size_t n = 0;
+    for (; n < N && a[n] != '\0'; ++n)
+        f = (f ^ (unsigned char)a[n]) * 1099511628211ull;
+    return mix(h, f ^ n);
+}
+
+} // namespace vxkey
+
+/* The key of a list: the fields, named by member pointers, that make two records equal;
+ * a text field counts up to its terminator, a number by its value. The equality and the
+ * hash of a list's index both come from this one list of fields, so they cannot disagree:
+ *     using ServicesKey = VxRecKey<&ServicesInfo::name, &ServicesInfo::port,
+ *                                  &ServicesInfo::protocol>; */
+template <auto... Fields>
+struct VxRecKey {
+    static_assert(sizeof...(Fields) > 0, "a key names at least one field");
+
+    template <class T>
+    static bool equal(const T &a, const T &b)
+    {
+        return (vxkey::fieldEqual(a.*Fields, b.*Fields) && ...);
+    }
+
+    template <class T>
+    static uint32_t hash(const T &r)
+    {
+        uint64_t h = 0;
+        ((h = vxkey::fieldHash(h, r.*Fields)), ...);
+        return (uint32_t)(h ^ (h >> 32));
+    }
+};
+
+typedef uint32_t (*VxRecHashFn)(const void *rec);
+typedef bool (*VxRecEqualFn)(const void *a, const void *b);
+
+template <class Key, class T>
+uint32_t vxl_recHash(const void *rec)
+{
+    return Key::hash(*static_cast<const T *>(rec));
+}
+
+template <class Key, class T>
+bool vxl_recEqual(const void *a, const void *b)
+{
+    return Key::equal(*static_cast<const T *>(a), *static_cast<const T *>(b));
+}
+
+/* Position of the first of count records (size bytes each) that equals rec by (hash, equal),
+ * or -1: exactly what a scan from the first record gives. *index is made, caught up with
+ * records appended since, or made anew for another key; without memory for it the records
+ * are scanned. Key fields of stored records must not change while lookups follow. */
+int32_t vxl_findRecordAt(VxRecIndex **index, const void *items, int32_t count, size_t size,
+                         const void *rec, VxRecHashFn hash, VxRecEqualFn equal);
+
+/* Frees *index and leaves it NULL. */
+void vxl_freeRecIndex(VxRecIndex **index);
+
+/* items grown from *capacity records of size bytes by half of it (at least 20, a multiple of
+ * 20), the stored ones kept; *capacity raised. NULL (nothing changed) without memory or when
+ * the count range would be passed. */
+void *vxl_growRecords(void *items, int32_t *capacity, size_t size);
+
+/* Traces "メモリーの確保エラー" or the duplicate text under funcName; used by the appends. */
 void vxl_traceListEvent(const char *funcName, const char *text);
 
-/* Appends *rec to list. With dupText non-NULL the list refuses duplicates: when equal(stored,
- * *rec) is true for a stored record, dupText is traced under funcName and 0 returned with
- * the list unchanged. A full list grows by 20 slots. 0 stored or refused; -9993 no memory
- * ("メモリーの確保エラー" traced, list unchanged). Records must be trivially copyable. */
-template <class T, class Eq>
-int vxg_addRecord(RecList<T> *list, const T *rec, const char *funcName, const char *dupText,
-                  Eq equal)
+/* Position of the first record of list that equals rec by Key, or -1. */
+template <class Key, class T>
+int32_t vxg_findRecord(const RecList<T> *list, const T *rec)
+{
+    return vxl_findRecordAt(&list->index, list->items, list->count, sizeof(T), rec,
+                            &vxl_recHash<Key, T>, &vxl_recEqual<Key, T>);
+}
+
+/* Appends a copy of *rec without a duplicate test (lists that take every record). 0; -9993
+ * no memory ("メモリーの確保エラー" traced under funcName, list unchanged). */
+template <class T>
+int vxg_appendRecord(RecList<T> *list, const T *rec, const char *funcName)
 {
     static_assert(std::is_trivially_copyable<T>::value, "records hold no pointers");
-    if (dupText != nullptr) {
-        for (int32_t i = 0; i < list->count; ++i) {
-            if (equal(list->items[i], *rec)) {
-                vxl_traceListEvent(funcName, dupText);
-                return VX_RC_OK;
-            }
-        }
-    }
     if (list->count >= list->capacity) {
-        const int32_t grow = 20;
-        if (list->capacity > INT32_MAX - grow ||
-            (size_t)(list->capacity + grow) > (size_t)-1 / sizeof(T)) {
-            vxl_traceListEvent(funcName, "メモリーの確保エラー");
-            return VX_RC_MEMORY;
-        }
-        T *items = (T *)malloc((size_t)(list->capacity + grow) * sizeof(T));
+        void *items = vxl_growRecords(list->items, &list->capacity, sizeof(T));
         if (items == nullptr) {
             vxl_traceListEvent(funcName, "メモリーの確保エラー");
             return VX_RC_MEMORY;
         }
-        if (list->count > 0)
-            memcpy(items, list->items, (size_t)list->count * sizeof(T));
-        free(list->items);
-        list->items = items;
-        list->capacity += grow;
+        list->items = static_cast<T *>(items);
     }
     memcpy(&list->items[list->count], rec, sizeof(T));
     list->count++;
     return VX_RC_OK;
 }
 
-/* Releases the list's array and leaves it {0, 0, NULL}. */
+/* The append of a list that refuses duplicates: when a stored record equals *rec by Key,
+ * dupText is traced under funcName and 0 returned with the list unchanged; otherwise as
+ * vxg_appendRecord. */
+template <class Key, class T>
+int vxg_addRecord(RecList<T> *list, const T *rec, const char *funcName, const char *dupText)
+{
+    if (vxg_findRecord<Key>(list, rec) >= 0) {
+        vxl_traceListEvent(funcName, dupText);
+        return VX_RC_OK;
+    }
+    return vxg_appendRecord(list, rec, funcName);
+}
+
+/* Releases the list's array and index and leaves it empty. */
 template <class T>
 void vxg_freeList(RecList<T> *list)
 {
     free(list->items);
+    vxl_freeRecIndex(&list->index);
     list->items = nullptr;
     list->count = 0;
     list->capacity = 0;

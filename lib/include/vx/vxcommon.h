@@ -99,14 +99,25 @@ struct VxInstallInfo {
     char Code[32];          /* never filled; only traced */
 };
 
-/* The growable list of fixed-size records: grows by 20 slots when full. Records hold only
- * fixed-width texts and numbers, so freeing items frees everything. The owner starts it
- * as {0, 0, NULL} and frees it once with vxg_freeList. */
+/* Index of a list's records by the fields of one key (strings.h). */
+struct VxRecIndex;
+
+/* The growable list of fixed-size records; capacity is a multiple of 20 and grows by half
+ * when full. Records hold only fixed-width texts and numbers. The owner starts it empty and
+ * frees it once with vxg_freeList, which also frees its index. */
 template <class T>
 struct RecList {
     int32_t count = 0;
     int32_t capacity = 0;
     T *items = nullptr;
+    /* Made by the first lookup (the duplicate test of an append); only a faster way to the
+     * answer of a scan, so a lookup in a const list may build it. */
+    mutable VxRecIndex *index = nullptr;
+
+    RecList() = default;
+    /* A copy would share the arrays or leave the index behind. */
+    RecList(const RecList &) = delete;
+    RecList &operator=(const RecList &) = delete;
 };
 
 #endif /* VX_VXCOMMON_H */
