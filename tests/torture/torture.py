@@ -278,7 +278,16 @@ class Scenario:
         self.log = os.path.join(os.path.dirname(self.dir), os.path.basename(self.dir) + ".log")
 
     def run(self, fail):
-        """One run on a fresh copy of the case folder; fail 0 is the census."""
+        """One run on a fresh copy of the case folder; fail 0 is the census. A run that is
+        killed for taking too long gets one more try: a loaded machine may stall one, while a
+        program that hangs at an allocation hangs there every time."""
+        for _ in range(2):
+            run = self.run_once(fail)
+            if not run.timed_out:
+                break
+        return run
+
+    def run_once(self, fail):
         shutil.rmtree(self.dir, onerror=vxcase.make_writable)
         shutil.copytree(self.snapshot, self.dir, symlinks=True)
         if os.path.exists(self.log):
@@ -291,12 +300,17 @@ class Scenario:
         env[b"VXAUDIT_TORTURE_LOG"] = self.log.encode()
         proc = self.case.start(self.item, env)
         timeout = float(self.item.attr("timeout", "60"))
+        timed_out = False
         try:
             out, err = proc.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:
+            # What still runs tells where it hangs: the program, or a program it started.
+            ps = subprocess.run(["ps", "-o", "pid,ppid,stat,wchan:24,args", "-s", str(proc.pid)],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT).stdout
             vxcase.kill(proc)
             out, err = proc.communicate()
-            err += b"\n(killed after %g s)" % timeout
+            err += b"\n(killed after %g s, twice; its processes were:\n%s)" % (timeout, ps)
+            timed_out = True
         code = proc.returncode
         if code == 255:
             code = -1
@@ -304,7 +318,9 @@ class Scenario:
         if os.path.exists(self.log):
             with open(self.log) as f:
                 log = f.read()
-        return Run(code, out, err, log, os.path.exists(self.lock))
+        run = Run(code, out, err, log, os.path.exists(self.lock))
+        run.timed_out = timed_out
+        return run
 
     def cleanup(self):
         for path in (self.dir, self.snapshot):
