@@ -921,7 +921,10 @@ class Case:
 
     # -- the run
 
-    def run(self):
+    def prepare(self):
+        """Lays out the case folder (tool root, host, the case's files): the title and the
+        environment the program runs in. Also the start of the allocation-failure run
+        (tests/torture), which runs the case's program again and again on it."""
         title = self.one("title")
         only = self.one("simulation-only")
         if only and self.mode.name != "native":
@@ -954,7 +957,11 @@ class Case:
         for item in self.items:
             if item.tag in SETUP_TAGS:
                 self.setup(item)
-        env = self.environment()
+        return title, self.environment()
+
+    def run(self):
+        title, env = self.prepare()
+        run = self.one("run")
 
         held = []
         parallel = self.one("parallel")
