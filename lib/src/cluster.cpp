@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vx/install.h"
+#include "vx/linereader.h"
 #include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -77,27 +78,6 @@ int runCaptured(const char *funcName, const char *command, const char *openError
     return result;
 }
 
-// Reads the next line of stream into a new allocation of the size vxg_getLineSize gives.
-// 1 read (*line set, the caller frees it); 0 end of the stream; -1 no memory (traced).
-int nextLine(FILE *stream, char **line, const char *funcName)
-{
-    *line = nullptr;
-    int size = vxg_getLineSize(stream);
-    if (size < 0)
-        return 0;
-    char *buf = (char *)malloc((size_t)size);
-    if (buf == nullptr) {
-        vxg_outTraceLog("メモリーの確保エラー", funcName);
-        return -1;
-    }
-    if (fgets(buf, size, stream) == nullptr) {
-        free(buf);
-        return 0;
-    }
-    *line = buf;
-    return 1;
-}
-
 char *trim(char *text)
 {
     return vxg_delRightSpace(vxg_delLeftSpace(text));
@@ -148,21 +128,16 @@ int vxg_getInsPath_q7(char *out)
 int vxl_readVelkServices(FILE *stream, int32_t *running, const char *funcName)
 {
     *running = 0;
-    for (;;) {
-        char *line = nullptr;
-        int got = nextLine(stream, &line, funcName);
-        if (got < 0)
-            return VX_RC_NG;
-        if (got == 0)
-            return VX_RC_OK;
-        trim(line);
-        bool match = line[0] != '\0' && vxg_cmpStri(line, kVelkService) == 0;
-        free(line);
-        if (match) {
+    VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
+    char *line = nullptr;
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+        if (vxg_cmpStri(line, kVelkService) == 0) {
             *running = 1;
             return VX_RC_OK;
         }
     }
+    return got == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 int vxg_chkVxVelk(int32_t *running)
@@ -269,36 +244,23 @@ int vxl_addVelkNodeInfo(RecList<VelkNodeInfo> *list, const VelkNodeInfo *rec)
 int vxl_readVelkNodeLst(FILE *stream, RecList<VelkNodeInfo> *list, const char *funcName)
 {
     static VelkNodeInfo rec;
-    bool header = true;
-    for (;;) {
-        char *line = nullptr;
-        int got = nextLine(stream, &line, funcName);
-        if (got < 0)
-            return VX_RC_NG;
-        if (got == 0)
-            return VX_RC_OK;
-        if (header) {
-            header = false;
-            free(line);
-            continue;
-        }
-        trim(line);
-        if (line[0] == '\0') {
-            free(line);
-            continue;
-        }
+    // The first line is the listing's header, whatever it holds (also when it is empty).
+    VxLineReader reader(stream, VX_LINE_RAW, funcName);
+    char *line = nullptr;
+    int got = vxg_getNextLine(&reader, &line);
+    reader.flags = VX_LINE_NONEMPTY;
+    while (got == VX_LINE_READ && (got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
         // A cut host name could name another host to probe: the whole node is left out.
         if (vxl_setVelkNodeInfo(line, &rec) != VX_RC_OK) {
             vxg_outTraceLogEx(funcName, "項目長超過のため読み飛ばし[%s]", line);
-            free(line);
             continue;
         }
-        free(line);
         if (vxl_addVelkNodeInfo(list, &rec) != VX_RC_OK) {
             vxg_outTraceLog("構造体追加エラー", funcName);
             return VX_RC_NG;
         }
     }
+    return got == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 int vxg_makVelklstCmd(const char *kind, std::string *program, char *command, const char *funcName)

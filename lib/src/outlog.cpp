@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "vx/ini.h"
+#include "vx/linereader.h"
 #include "vx/strings.h"
 #include "vx/sysmsg.h"
 #include "vx/trace.h"
@@ -148,30 +149,17 @@ int vxg_outOLMessageEx(const char *id, const char *outLog, int noHeader)
     }
 
     int rc;
+    VxLineReader reader(fp, VX_LINE_DATA, F);
     char *line = nullptr;
     for (;;) {
-        int size = vxg_getLineSize(fp);
-        if (size < 0) {
+        rc = vxg_getNextLine(&reader, &line);
+        if (rc == VX_RC_MEMORY)
+            break;
+        if (rc == VX_LINE_END) {
             vxg_outTraceLogEx(F, "メッセージIDなしエラー[%s]", id);
             rc = VX_RC_NOMSGID;
             break;
         }
-        free(line);
-        line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
-            rc = VX_RC_MEMORY;
-            break;
-        }
-        if (fgets(line, size, fp) == nullptr) {
-            vxg_outTraceLogEx(F, "メッセージIDなしエラー[%s]", id);
-            rc = VX_RC_NOMSGID;
-            break;
-        }
-        vxg_delLeftSpace(line);
-        vxg_delRightSpace(line);
-        if (line[0] == '\0' || line[0] == '#')
-            continue;
         // A malformed row ends the search wherever it stands: what follows is not trusted.
         if (vxl_chkOLogMsgFrm(line) != 0) {
             vxg_outTraceLog("フォーマットエラー", F);
@@ -194,7 +182,6 @@ int vxg_outOLMessageEx(const char *id, const char *outLog, int noHeader)
         }
         break;
     }
-    free(line);
     fclose(fp);
     return rc;
 }
