@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vx/linereader.h"
 #include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -27,29 +28,15 @@ int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
 int vxl_scanMibfetchOut(FILE *stream, const char *objName)
 {
     static const char *const fn = kCapture;
-    while (true) {
-        int size = vxg_getLineSize(stream);
-        if (size < 0)
-            return 18;
-        char *line = static_cast<char *>(malloc((size_t)size));
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", fn);
-            return -9993;
-        }
-        if (fgets(line, size, stream) == nullptr) {
-            free(line);
-            return 18;
-        }
-        char *text = vxg_delRightSpace(vxg_delLeftSpace(line));
-        bool found = false;
-        if (text[0] != '\0') {
-            vxg_outTraceLog(text, fn);
-            found = strstr(text, objName) != nullptr;
-        }
-        free(line);
-        if (found)
-            return 0;
+    VxLineReader reader(stream, VX_LINE_NONEMPTY, fn);
+    char *line = nullptr;
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+        vxg_outTraceLog(line, fn);
+        if (strstr(line, objName) != nullptr)
+            return VX_RC_OK;
     }
+    return got == VX_LINE_END ? VX_RC_NOANSWER : got;
 }
 
 int vxl_runMibfetch(const char *cmdline, const char *objName)

@@ -14,6 +14,7 @@
 #include "vx/frame.h"
 #include "vx/ini.h"
 #include "vx/install.h"
+#include "vx/linereader.h"
 #include "vx/outlog.h"
 #include "vx/process.h"
 #include "vx/services.h"
@@ -241,30 +242,16 @@ LineOutcome handleLine(Run *run, const char *line, const VxInstallInfo *info)
 // Reads the lines of the open use file. false: the check ends with -1.
 bool readUseFile(Run *run, const VxInstallInfo *info)
 {
-    for (;;) {
-        int size = vxg_getLineSize(run->useFile);
-        if (size < 0)
-            return true;
-        char *line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
-            return false;
-        }
-        if (fgets(line, size, run->useFile) == nullptr) {
-            free(line);
-            return true;
-        }
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        LineOutcome outcome = LINE_DONE;
-        if (line[0] != '\0' && line[0] != '#') {
-            vxg_outTraceLog("[行取得]", F);
-            vxg_outTraceLog(line, F);
-            outcome = handleLine(run, line, info);
-        }
-        free(line);
-        if (outcome == LINE_FAILED)
+    VxLineReader reader(run->useFile, VX_LINE_DATA, F);
+    char *line = nullptr;
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+        vxg_outTraceLog("[行取得]", F);
+        vxg_outTraceLog(line, F);
+        if (handleLine(run, line, info) == LINE_FAILED)
             return false;
     }
+    return got == VX_LINE_END;
 }
 
 // The error table, then the warning table. 0 nothing found; 1 written; -1 a write failed.

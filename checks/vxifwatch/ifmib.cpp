@@ -8,6 +8,7 @@
 #include "runmibfetch.h"
 #include "vx/install.h"
 #include "vx/ini.h"
+#include "vx/linereader.h"
 #include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -17,28 +18,6 @@ namespace {
 
 // The capture file's name, after the step that runs the MIB get tool.
 const char kMibCapture[] = "vxl_runMIBCom";
-
-// One whole line of stream, trimmed at both ends, in a new allocation (*line). 1 a line;
-// 0 end of the output; -9993 memory (traced under fn).
-int readTrimmedLine(FILE *stream, char **line, const char *fn)
-{
-    *line = nullptr;
-    int size = vxg_getLineSize(stream);
-    if (size < 0)
-        return 0;
-    char *buf = (char *)malloc((size_t)size);
-    if (buf == nullptr) {
-        vxg_outTraceLog("メモリーの確保エラー", fn);
-        return VX_RC_MEMORY;
-    }
-    if (fgets(buf, size, stream) == nullptr) {
-        free(buf);
-        return 0;
-    }
-    vxg_delRightSpace(vxg_delLeftSpace(buf));
-    *line = buf;
-    return 1;
-}
 
 // path = value + "\" + suffix into out; -1 when it would pass 4095 bytes.
 int buildPath(char *out, const char *value, const char *suffix)
@@ -147,23 +126,24 @@ int vxl_chkMIBRet(FILE *stream)
 {
     static const char fn[] = "vxl_chkMIBRet";
     static const char *const status[3] = {"2.5.0,i,1", "2.6.0,i,0", "2.7.0,i,0"};
+    // Here empty lines count and are traced too.
+    VxLineReader reader(stream, VX_LINE_TRIM, fn);
+    char *line = nullptr;
     for (int n = 1;; ++n) {
-        char *line = nullptr;
-        int got = readTrimmedLine(stream, &line, fn);
-        if (got < 0)
+        int got = vxg_getNextLine(&reader, &line);
+        if (got == VX_RC_MEMORY)
             return got;
-        if (got == 0)
+        if (got == VX_LINE_END)
             return VX_RC_OK;
         vxg_outTraceLog(line, fn);
-        int rc = -1; // -1: read on
         if (n <= 3) {
             if (strstr(line, status[n - 1]) == nullptr) {
                 vxg_outTraceLog("コマンド異常終了発見", fn);
-                rc = VX_RC_NOANSWER;
+                return VX_RC_NOANSWER;
             }
         } else if (n == 5) {
             if (strstr(line, "1.3.6.1.2.1.2.2.1.5") == nullptr)
-                rc = VX_RC_OK;
+                return VX_RC_OK;
         } else if (n == 6) {
             // A line without a comma is taken whole as the value.
             const char *comma = strrchr(line, ',');
@@ -171,12 +151,9 @@ int vxl_chkMIBRet(FILE *stream)
             vxg_outTraceLogEx(fn, "■ifSpeed[%s]", value);
             if (strcmp(value, "0") == 0) {
                 vxg_outTraceLog("ifSpeed が０", fn);
-                rc = VX_RC_NOANSWER;
+                return VX_RC_NOANSWER;
             }
         }
-        free(line);
-        if (rc != -1)
-            return rc;
     }
 }
 
@@ -221,23 +198,18 @@ int vxl_runMIBCom(const char *community, const char *object, const char *ipAddre
     }
 
     int result = 1; // 1: no accepted block yet
+    VxLineReader reader(stream, VX_LINE_NONEMPTY, fn);
+    char *line = nullptr;
     while (result == 1) {
-        char *line = nullptr;
-        int got = readTrimmedLine(stream, &line, fn);
-        if (got < 0) {
+        int got = vxg_getNextLine(&reader, &line);
+        if (got == VX_RC_MEMORY) {
             result = got;
             break;
         }
-        if (got == 0)
+        if (got == VX_LINE_END)
             break;
-        if (line[0] == '\0') {
-            free(line);
-            continue;
-        }
         vxg_outTraceLog(line, fn);
-        bool marker = strstr(line, "# Common Information") != nullptr;
-        free(line);
-        if (!marker)
+        if (strstr(line, "# Common Information") == nullptr)
             continue;
         vxg_outTraceLog("コマンドインフォメーション発見", fn);
         int r = vxl_chkMIBRet(stream);

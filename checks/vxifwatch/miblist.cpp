@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "vx/ini.h"
+#include "vx/linereader.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
 
@@ -26,43 +27,30 @@ int vxl_getMIBList(RecList<MibLstInfo> *list)
     MibLstInfo rec;
     memset(&rec, 0, sizeof rec);
     int result = VX_RC_OK;
+    VxLineReader reader(stream, VX_LINE_DATA, G);
     char *line = nullptr;
-    for (;;) {
-        int size = vxg_getLineSize(stream);
-        if (size < 0)
-            break;
-        line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", G);
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+        vxg_outTraceLog("[行取得]", G);
+        vxg_outTraceLog(line, G);
+        if (vxl_chkCmpLstFrm(line, VX_LAYOUT_MIBLST) != 0) {
+            vxg_outTraceLog("フォーマットエラー", G);
             result = VX_RC_NG;
             break;
         }
-        if (fgets(line, size, stream) == nullptr)
+        if (vxl_setCmpLstFrm(line, &rec) != 0) {
+            vxg_outTraceLog("内容取得エラー", G);
+            result = VX_RC_NG;
             break;
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        if (line[0] != '\0' && line[0] != '#') {
-            vxg_outTraceLog("[行取得]", G);
-            vxg_outTraceLog(line, G);
-            if (vxl_chkCmpLstFrm(line, VX_LAYOUT_MIBLST) != 0) {
-                vxg_outTraceLog("フォーマットエラー", G);
-                result = VX_RC_NG;
-                break;
-            }
-            if (vxl_setCmpLstFrm(line, &rec) != 0) {
-                vxg_outTraceLog("内容取得エラー", G);
-                result = VX_RC_NG;
-                break;
-            }
-            if (vxl_addList(list, &rec) != 0) {
-                vxg_outTraceLog("リスト追加エラー", G);
-                result = VX_RC_NG;
-                break;
-            }
         }
-        free(line);
-        line = nullptr;
+        if (vxl_addList(list, &rec) != 0) {
+            vxg_outTraceLog("リスト追加エラー", G);
+            result = VX_RC_NG;
+            break;
+        }
     }
-    free(line);
+    if (got == VX_RC_MEMORY)
+        result = VX_RC_NG;
     fclose(stream);
     return result;
 }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vx/linereader.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
 
@@ -75,28 +76,13 @@ int vxl_getNodeColumn(const char *line, char *out, size_t size)
 
 int vxl_readNodeNames(FILE *stream, RecList<HostsInfo> *list, const char *funcName)
 {
-    for (;;) {
-        int size = vxg_getLineSize(stream);
-        if (size < 0)
-            return VX_RC_OK;
-        char *line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", funcName);
-            return VX_RC_NG;
-        }
-        if (fgets(line, size, stream) == nullptr) {
-            free(line);
-            return VX_RC_OK;
-        }
-        char *text = vxg_delRightSpace(vxg_delLeftSpace(line));
-        if (text[0] == '\0') {
-            free(line);
-            continue;
-        }
+    VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
+    char *line = nullptr;
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
         HostsInfo rec;
         memset(&rec, 0, sizeof rec);
-        int rc = vxl_getNodeColumn(text, rec.name, sizeof rec.name);
-        free(line);
+        int rc = vxl_getNodeColumn(line, rec.name, sizeof rec.name);
         if (rc == VX_RC_NOMATCH)
             continue;
         if (rc == 1)
@@ -106,4 +92,5 @@ int vxl_readNodeNames(FILE *stream, RecList<HostsInfo> *list, const char *funcNa
             return VX_RC_NG;
         }
     }
+    return got == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }

@@ -11,6 +11,7 @@
 #include "vx/cluster.h"
 #include "vx/frame.h"
 #include "vx/install.h"
+#include "vx/linereader.h"
 #include "vx/outlog.h"
 #include "vx/process.h"
 #include "vx/strings.h"
@@ -326,28 +327,17 @@ int vxl_chkVelkNode(void)
         vxg_outTraceLog("資源配付サービスのシステム定義一覧取得コマンドエラー", F);
         result = VX_RC_NG;
     } else {
-        for (;;) {
-            int size = vxg_getLineSize(fp);
-            if (size < 0)
-                break;
-            char *line = (char *)malloc((size_t)size);
-            if (line == nullptr) {
-                vxg_outTraceLog("メモリーの確保エラー", F);
-                result = VX_RC_NG;
-                break;
-            }
-            if (fgets(line, size, fp) == nullptr) {
-                free(line);
-                break;
-            }
-            vxg_delRightSpace(vxg_delLeftSpace(line));
-            bool found = line[0] != '\0' && hasAllAddressNode(line);
-            free(line);
-            if (found) {
+        VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
+        char *line = nullptr;
+        int got;
+        while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+            if (hasAllAddressNode(line)) {
                 result = VX_RC_DETECTED;
                 break;
             }
         }
+        if (got == VX_RC_MEMORY)
+            result = VX_RC_NG;
     }
     vxg_cloSComTmpFile(&fp, F);
     return result;

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vx/linereader.h"
 #include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -16,27 +17,6 @@ enum { VX_NOD_FIELDS = 30, VX_NMP_FIELDS = 8 };
 
 // Room of the record text fields, terminator included.
 enum { VX_NOD_TEXT_SIZE = 257 };
-
-// Reads the next line of stream whole into a new allocation (the caller frees it).
-// 1 read; 0 end of file; -9993 no memory (traced under funcName).
-int readLine(FILE *stream, char **line, const char *funcName)
-{
-    *line = nullptr;
-    int size = vxg_getLineSize(stream);
-    if (size < 0)
-        return 0;
-    char *buf = (char *)malloc((size_t)size);
-    if (buf == nullptr) {
-        vxg_outTraceLog("メモリーの確保エラー", funcName);
-        return VX_RC_MEMORY;
-    }
-    if (fgets(buf, size, stream) == nullptr) {
-        free(buf);
-        return 0;
-    }
-    *line = buf;
-    return 1;
-}
 
 // Splits line in place at every comma into at most max fields; missing fields are empty.
 void splitFields(char *line, char **fields, int max)
@@ -106,22 +86,6 @@ int openList(const char *path, const char *absent, FILE **fp, const char *funcNa
     return VX_RC_OK;
 }
 
-// The next line of stream that is not empty once trimmed, as readLine gives it. The trim
-// moves the text to the start of the buffer, so *line is its first byte.
-int nextTrimmed(FILE *stream, char **line, const char *funcName)
-{
-    for (;;) {
-        int r = readLine(stream, line, funcName);
-        if (r <= 0)
-            return r;
-        vxg_delRightSpace(vxg_delLeftSpace(*line));
-        if ((*line)[0] != '\0')
-            return r;
-        free(*line);
-        *line = nullptr;
-    }
-}
-
 // A node merges into a stored one that equals it in these fields.
 using NodeKey = VxRecKey<&NODRec::hostName, &NODRec::ipAddress, &NODRec::community,
                          &NODRec::checkFlag>;
@@ -162,30 +126,23 @@ int vxl_getNMPList(const char *path, RecList<NMPRec> *list, int32_t kind)
         return opened;
     int result = VX_RC_OK;
     bool open = false;
-    for (;;) {
-        char *line = nullptr;
-        int r = nextTrimmed(fp, &line, F);
-        if (r <= 0) {
-            result = r;
-            break;
-        }
+    VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
+    char *line = nullptr;
+    int r;
+    while ((r = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
         if (line[0] == '[') {
             if (strncmp(line, "[PO]", 4) == 0) {
                 vxg_outTraceLogEx(F, "%sセクション発見", line);
                 open = true;
-                free(line);
                 continue;
             }
             vxg_outTraceLog("他のセクション発見", F);
-            free(line);
             if (open)
                 break;
             continue;
         }
-        if (!open) {
-            free(line);
+        if (!open)
             continue;
-        }
         char *fields[VX_NMP_FIELDS];
         splitFields(line, fields, VX_NMP_FIELDS);
         char *id = fields[1];
@@ -194,18 +151,17 @@ int vxl_getNMPList(const char *path, RecList<NMPRec> *list, int32_t kind)
         if (!fits(id)) {
             // A cut id could name another entry's nodes.
             vxg_outTraceLogEx(F, "設定ID長すぎ[%.256s]", id);
-            free(line);
             continue;
         }
         vxg_outTraceLogEx(F, "[%s][%c][%d]", id, flag, (int)kind);
-        r = vxl_addNMPRec(id, list, flag, kind);
-        free(line);
-        if (r != VX_RC_OK) {
+        if (vxl_addNMPRec(id, list, flag, kind) != VX_RC_OK) {
             vxg_outTraceLog("構造体追加エラー", F);
             result = VX_RC_NG;
             break;
         }
     }
+    if (r == VX_RC_MEMORY)
+        result = r;
     fclose(fp);
     return result;
 }
@@ -244,18 +200,14 @@ int vxl_getNODList(const RecList<NMPRec> *policies, const char *path, RecList<NO
     if (fp == nullptr)
         return opened;
     int result = VX_RC_OK;
-    for (;;) {
-        char *line = nullptr;
-        int r = nextTrimmed(fp, &line, F);
-        if (r <= 0) {
-            result = r;
-            break;
-        }
+    VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
+    char *line = nullptr;
+    int r;
+    while ((r = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
         char *fields[VX_NOD_FIELDS];
         splitFields(line, fields, VX_NOD_FIELDS);
         if (fields[29][0] != '1') {
             vxg_outTraceLogEx(F, "代表IFフラグが'1'以外[%c]", fields[29][0]);
-            free(line);
             continue;
         }
         const int used[] = {0, 1, 2, 5, 7, 16};
@@ -268,7 +220,6 @@ int vxl_getNODList(const RecList<NMPRec> *policies, const char *path, RecList<NO
             entry = findEntry(policies, fields[1]);
         if (entry == nullptr) {
             vxg_outTraceLog("設定IDが無い", F);
-            free(line);
             continue;
         }
         const char *host = fields[5];
@@ -280,19 +231,18 @@ int vxl_getNODList(const RecList<NMPRec> *policies, const char *path, RecList<NO
         // node, so such a row is left out. A long host name is only report text and is cut.
         if (!fits(address) || !fits(community)) {
             vxg_outTraceLog("IPアドレスまたはコミュニティ名が長すぎる", F);
-            free(line);
             continue;
         }
         if (!fits(host))
             vxg_outTraceLog("ホスト名が長すぎるため切り詰め", F);
-        r = vxl_addNODRec(community, address, nodes, entry, host);
-        free(line);
-        if (r != VX_RC_OK) {
+        if (vxl_addNODRec(community, address, nodes, entry, host) != VX_RC_OK) {
             vxg_outTraceLog("構造体追加エラー", F);
             result = VX_RC_NG;
             break;
         }
     }
+    if (r == VX_RC_MEMORY)
+        result = r;
     fclose(fp);
     return result;
 }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vx/linereader.h"
 #include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -27,32 +28,15 @@ int vxl_isPingDest(const char *dest)
 int vxl_scanPingOutput(FILE *out)
 {
     static const char F[] = "vxl_runPing";
-    int result = VX_RC_NOANSWER;
+    VxLineReader reader(out, VX_LINE_NONEMPTY, F);
     char *line = nullptr;
-    for (;;) {
-        int size = vxg_getLineSize(out);
-        if (size < 0)
-            break;
-        free(line);
-        line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
-            result = VX_RC_MEMORY;
-            break;
-        }
-        if (fgets(line, size, out) == nullptr)
-            break;
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        if (line[0] == '\0')
-            continue;
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
         vxg_outTraceLog(line, F);
-        if (strstr(line, VX_PING_REPLY) != nullptr) {
-            result = VX_RC_OK;
-            break;
-        }
+        if (strstr(line, VX_PING_REPLY) != nullptr)
+            return VX_RC_OK;
     }
-    free(line);
-    return result;
+    return got == VX_LINE_END ? VX_RC_NOANSWER : got;
 }
 
 int vxl_runPing(const char *dest)

@@ -9,6 +9,7 @@
 
 #include "vx/cluster.h"
 #include "vx/ini.h"
+#include "vx/linereader.h"
 #include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -37,27 +38,6 @@ void prepareRec(TCPCHKRec *rec, const RecList<ServicesInfo> *services, const Cmp
     memset(rec, 0, sizeof *rec);
     setField(rec->Name, line->funcName);
     vxl_getLinePort(services, line, funcName, &rec->Port, rec->ErrMsg);
-}
-
-// Reads the next trimmed line into *line. 1 a line; 0 end of file; -1 no memory (traced).
-int nextLine(FILE *fp, std::string *line, const char *funcName)
-{
-    int size = vxg_getLineSize(fp);
-    if (size < 0)
-        return 0;
-    char *buf = (char *)malloc((size_t)size);
-    if (buf == nullptr) {
-        vxg_outTraceLog("メモリーの確保エラー", funcName);
-        return -1;
-    }
-    if (fgets(buf, size, fp) == nullptr) {
-        free(buf);
-        return 0;
-    }
-    vxg_delRightSpace(vxg_delLeftSpace(buf));
-    line->assign(buf);
-    free(buf);
-    return 1;
 }
 
 } // namespace
@@ -142,21 +122,14 @@ int vxl_getHostMsg(const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *li
         return VX_RC_FILEOPEN;
     }
     int result = VX_RC_OK;
-    std::string text;
-    for (;;) {
-        int r = nextLine(fp, &text, F);
-        if (r < 0) {
-            result = VX_RC_MEMORY;
-            break;
-        }
-        if (r == 0)
-            break;
-        if (text.empty() || text[0] == '#')
-            continue;
-        vxg_outTraceLogEx(F, "行取得[%s]", text.c_str());
-        std::string word(text.size() + 1, '\0');
+    VxLineReader reader(fp, VX_LINE_DATA, F);
+    char *text = nullptr;
+    int r;
+    while ((r = vxg_getNextLine(&reader, &text)) == VX_LINE_READ) {
+        vxg_outTraceLogEx(F, "行取得[%s]", text);
+        std::string word(strlen(text) + 1, '\0');
         uint32_t pos = 0;
-        vxg_getSpaceWord(&pos, text.c_str(), &word[0]);
+        vxg_getSpaceWord(&pos, text, &word[0]);
         TCPCHKRec rec;
         prepareRec(&rec, services, line, F);
         setField(rec.Host, word.c_str());
@@ -166,6 +139,8 @@ int vxl_getHostMsg(const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *li
             break;
         }
     }
+    if (r == VX_RC_MEMORY)
+        result = r;
     fclose(fp);
     return result;
 }
@@ -310,21 +285,14 @@ int vxl_getHostVelk(const CmpLstInfo *line, const RecList<ServicesInfo> *service
     rec.Host[0] = '\0';
     setField(rec.ErrMsg, portNote.c_str());
     int result = VX_RC_OK;
-    std::string text;
-    for (;;) {
-        int r = nextLine(fp, &text, F);
-        if (r < 0) {
-            result = VX_RC_NG;
-            break;
-        }
-        if (r == 0)
-            break;
-        if (text.empty() || text[0] == '#')
-            continue;
+    VxLineReader reader(fp, VX_LINE_DATA, F);
+    char *text = nullptr;
+    int r;
+    while ((r = vxg_getNextLine(&reader, &text)) == VX_LINE_READ) {
         vxg_outTraceLog("[行取得]", F);
-        vxg_outTraceLog(text.c_str(), F);
-        std::string host(text.size() + 1, '\0');
-        if (vxg_getEnclosedString(text.c_str(), "sysname(", &host[0], ")") != VX_RC_OK)
+        vxg_outTraceLog(text, F);
+        std::string host(strlen(text) + 1, '\0');
+        if (vxg_getEnclosedString(text, "sysname(", &host[0], ")") != VX_RC_OK)
             continue;
         vxg_outTraceLogEx(F, "ホスト名[%s]", host.c_str());
         setField(rec.Host, host.c_str());
@@ -334,6 +302,9 @@ int vxl_getHostVelk(const CmpLstInfo *line, const RecList<ServicesInfo> *service
             break;
         }
     }
+    // Its lack of memory fails the builder as any of its failures.
+    if (r == VX_RC_MEMORY)
+        result = VX_RC_NG;
     fclose(fp);
     return result;
 }

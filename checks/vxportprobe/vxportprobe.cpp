@@ -12,6 +12,7 @@
 #include "vx/frame.h"
 #include "vx/ini.h"
 #include "vx/install.h"
+#include "vx/linereader.h"
 #include "vx/outlog.h"
 #include "vx/services.h"
 #include "vx/strings.h"
@@ -102,24 +103,11 @@ int buildTargets(const CmpLstInfo *rec, const VxInstallInfo *info,
 int readUseFile(FILE *fp, CmpLstInfo *rec, const VxInstallInfo *info,
                 const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *targets)
 {
+    VxLineReader reader(fp, VX_LINE_DATA, F);
     char *line = nullptr;
     int result = VX_RC_OK;
-    for (;;) {
-        int size = vxg_getLineSize(fp);
-        if (size < 0)
-            break;
-        free(line);
-        line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
-            result = VX_RC_NG;
-            break;
-        }
-        if (fgets(line, size, fp) == nullptr)
-            break;
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        if (line[0] == '\0' || line[0] == '#')
-            continue;
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
         vxg_outTraceLog("[行取得]", F);
         vxg_outTraceLog(line, F);
         if (vxl_chkCmpLstFrm(line, VX_LAYOUT_CMPLST) != VX_RC_OK) {
@@ -144,7 +132,8 @@ int readUseFile(FILE *fp, CmpLstInfo *rec, const VxInstallInfo *info,
             break;
         }
     }
-    free(line);
+    if (got == VX_RC_MEMORY)
+        result = VX_RC_NG;
     return result;
 }
 

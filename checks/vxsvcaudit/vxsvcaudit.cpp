@@ -10,6 +10,7 @@
 #include "vx/frame.h"
 #include "vx/ini.h"
 #include "vx/install.h"
+#include "vx/linereader.h"
 #include "vx/outlog.h"
 #include "vx/services.h"
 #include "vx/strings.h"
@@ -231,7 +232,6 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
     memset(&rec, 0, sizeof rec);
 
     FILE *fp = nullptr;
-    char *line = nullptr;
     int rc = VX_RC_OK;
     for (int32_t i = 1; i <= fileNum && rc == VX_RC_OK; ++i) {
         if (fp != nullptr)
@@ -242,22 +242,10 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
             rc = VX_RC_NG;
             break;
         }
-        for (;;) {
-            int size = vxg_getLineSize(fp);
-            if (size < 0)
-                break;
-            free(line);
-            line = (char *)malloc((size_t)size);
-            if (line == nullptr) {
-                vxg_outTraceLog("メモリーの確保エラー", F);
-                rc = VX_RC_NG;
-                break;
-            }
-            if (fgets(line, size, fp) == nullptr)
-                break;
-            vxg_delRightSpace(vxg_delLeftSpace(line));
-            if (line[0] == '\0' || line[0] == '#')
-                continue;
+        VxLineReader reader(fp, VX_LINE_DATA, F);
+        char *line = nullptr;
+        int got;
+        while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
             vxg_outTraceLog("[行取得]", F);
             vxg_outTraceLog(line, F);
 
@@ -286,8 +274,9 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
                 break;
             }
         }
+        if (got == VX_RC_MEMORY)
+            rc = VX_RC_NG;
     }
-    free(line);
     if (fp != nullptr)
         fclose(fp);
     return rc;
