@@ -27,37 +27,14 @@ int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
 
 int vxl_scanMibfetchOut(FILE *stream, const char *objName)
 {
-    static const char *const fn = kCapture;
-    VxLineReader reader(stream, VX_LINE_NONEMPTY, fn);
-    char *line = nullptr;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
-        vxg_outTraceLog(line, fn);
-        if (strstr(line, objName) != nullptr)
-            return VX_RC_OK;
-    }
-    return got == VX_LINE_END ? VX_RC_NOANSWER : got;
+    return vxg_chkAnswerLine(stream, objName, kCapture);
 }
 
 int vxl_runMibfetch(const char *cmdline, const char *objName)
 {
-    static const char *const fn = kCapture;
-    FILE *stream = nullptr;
-    int exitCode = -1;
-    int rc = vxg_opnSComTmpFileEx(kCapture, &stream, cmdline, &exitCode, VX_CAPTURE_PROCESS);
-    if (rc != 0) {
-        vxg_outTraceLog("コマンド実行結果オープンエラー", fn);
-        return -9998;
-    }
-    int result;
-    if (exitCode != 0) {
-        vxg_outTraceLog("コマンド実行エラー", fn);
-        result = -1;
-    } else {
-        result = vxl_scanMibfetchOut(stream, objName);
-    }
-    vxg_cloSComTmpFile(&stream, kCapture);
-    return result;
+    static const VxCaptureRules rules = {"コマンド実行結果オープンエラー", "コマンド実行エラー"};
+    return vxg_runCapture(kCapture, cmdline, rules,
+                          [&](FILE *stream) { return vxl_scanMibfetchOut(stream, objName); });
 }
 
 int vxl_askMibfetch(const char *mibfetch, const char *address, const char *community,

@@ -74,14 +74,9 @@ bool readScope(VxLineReader *reader, char *scope, const char *funcName)
 template <typename Scan>
 int scanCommand(const char *funcName, const char *what, const char *openError, Scan scan)
 {
-    FILE *out = nullptr;
-    if (vxl_opnNetshShow(funcName, &out, what, nullptr) != VX_RC_OK) {
-        vxg_outTraceLog(openError, funcName);
-        return VX_RC_FILEOPEN;
-    }
-    int rc = scan(out);
-    vxg_cloSComTmpFile(&out, funcName);
-    return rc;
+    const char *const args[] = {"firewall", "show", what, nullptr};
+    const VxCaptureRules rules = {openError};
+    return vxg_runSysCapture(funcName, "netsh.exe", args, rules, scan);
 }
 
 const char *currentName(int isStandard)

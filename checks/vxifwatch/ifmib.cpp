@@ -71,6 +71,39 @@ bool rowTaken(long k, const char *ifManageKind, const char *kindCode, const char
     return false;
 }
 
+// Looks in the MIB get tool's output for a "# Common Information" block that vxl_chkMIBRet
+// accepts. 0 fetched; 18 not (19 when name holds "ifSpeed"); -1; -9993.
+int scanToolOutput(FILE *stream, const char *name)
+{
+    static const char fn[] = "vxl_runMIBCom";
+    VxLineReader reader(stream, VX_LINE_NONEMPTY, fn);
+    char *line = nullptr;
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+        vxg_outTraceLog(line, fn);
+        if (strstr(line, "# Common Information") == nullptr)
+            continue;
+        vxg_outTraceLog("コマンドインフォメーション発見", fn);
+        int r = vxl_chkMIBRet(stream);
+        if (r == VX_RC_OK)
+            return VX_RC_OK;
+        if (r != VX_RC_NOANSWER) {
+            vxg_outTraceLog("返り値判定エラー", fn);
+            return VX_RC_NG;
+        }
+        // A rejected block: a later one may still be accepted.
+        vxg_outTraceLog("コマンド返り値異常発見", fn);
+    }
+    if (got == VX_RC_MEMORY)
+        return got;
+    if (strstr(name, "ifSpeed") != nullptr) {
+        vxg_outTraceLog("失敗(ifSpeed)", fn);
+        return VX_RC_NOIFSPEED;
+    }
+    vxg_outTraceLog("失敗", fn);
+    return VX_RC_NOANSWER;
+}
+
 } // namespace
 
 int vxl_getInsPath(char *out, const char *valueName)
@@ -186,52 +219,10 @@ int vxl_runMIBCom(const char *community, const char *object, const char *ipAddre
         return VX_RC_NG;
     }
 
-    FILE *stream = nullptr;
-    int exitCode = 0;
-    int cap = vxg_opnSComTmpFileEx(kMibCapture, &stream, cmd, &exitCode, VX_CAPTURE_PROCESS);
+    static const VxCaptureRules rules = {"コマンド実行結果オープンエラー"};
+    int result = vxg_runCapture(kMibCapture, cmd, rules,
+                                [&](FILE *stream) { return scanToolOutput(stream, name); });
     free(cmd);
-    if (cap != 0) {
-        vxg_outTraceLog("コマンド実行結果オープンエラー", fn);
-        if (cap == -9998)
-            vxg_cloSComTmpFile(&stream, kMibCapture);
-        return -9998;
-    }
-
-    int result = 1; // 1: no accepted block yet
-    VxLineReader reader(stream, VX_LINE_NONEMPTY, fn);
-    char *line = nullptr;
-    while (result == 1) {
-        int got = vxg_getNextLine(&reader, &line);
-        if (got == VX_RC_MEMORY) {
-            result = got;
-            break;
-        }
-        if (got == VX_LINE_END)
-            break;
-        vxg_outTraceLog(line, fn);
-        if (strstr(line, "# Common Information") == nullptr)
-            continue;
-        vxg_outTraceLog("コマンドインフォメーション発見", fn);
-        int r = vxl_chkMIBRet(stream);
-        if (r == VX_RC_OK)
-            result = VX_RC_OK;
-        else if (r == VX_RC_NOANSWER)
-            vxg_outTraceLog("コマンド返り値異常発見", fn);
-        else {
-            vxg_outTraceLog("返り値判定エラー", fn);
-            result = VX_RC_NG;
-        }
-    }
-    if (result == 1) {
-        if (strstr(name, "ifSpeed") != nullptr) {
-            vxg_outTraceLog("失敗(ifSpeed)", fn);
-            result = VX_RC_NOIFSPEED;
-        } else {
-            vxg_outTraceLog("失敗", fn);
-            result = VX_RC_NOANSWER;
-        }
-    }
-    vxg_cloSComTmpFile(&stream, kMibCapture);
     return result;
 }
 

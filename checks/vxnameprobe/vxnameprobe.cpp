@@ -306,15 +306,10 @@ int vxl_chkVelkNode(const char *kind, RecList<HostsInfo> *list)
         vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行コマンドエラー", F);
         return VX_RC_NOPROGRAM;
     }
-    FILE *fp = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &fp, command, &exitCode, VX_CAPTURE_PROCESS) != 0) {
-        vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", F);
-        return VX_RC_FILEOPEN;
-    }
-    int result = vxl_readNodeNames(fp, list, F);
-    vxg_cloSComTmpFile(&fp, F);
-    return result;
+    static const VxCaptureRules rules = {
+        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー"};
+    return vxg_runCapture(F, command, rules,
+                          [&](FILE *fp) { return vxl_readNodeNames(fp, list, F); });
 }
 
 int main(int argc, char **argv)

@@ -232,6 +232,20 @@ bool hasAllAddressNode(const char *line)
     return false;
 }
 
+// 16 when a line of the node listing has the all-addresses host name; 0 none; -1 no memory.
+int findAllAddressNode(FILE *fp)
+{
+    static const char F[] = "vxl_chkVelkNode";
+    VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
+    char *line = nullptr;
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+        if (hasAllAddressNode(line))
+            return VX_RC_DETECTED;
+    }
+    return got == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
+}
+
 }  // namespace
 
 // The number of IPv4 address rows other than "127.0.0.1" into *count. 0, or -1 (traced)
@@ -316,31 +330,10 @@ int vxl_chkVelkNode(void)
         return VX_RC_OK;
     }
 
-    FILE *fp = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &fp, command, &exitCode, VX_CAPTURE_PROCESS) != 0) {
-        vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", F);
-        return VX_RC_FILEOPEN;
-    }
-    int result = VX_RC_OK;
-    if (exitCode != 0) {
-        vxg_outTraceLog("資源配付サービスのシステム定義一覧取得コマンドエラー", F);
-        result = VX_RC_NG;
-    } else {
-        VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
-        char *line = nullptr;
-        int got;
-        while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
-            if (hasAllAddressNode(line)) {
-                result = VX_RC_DETECTED;
-                break;
-            }
-        }
-        if (got == VX_RC_MEMORY)
-            result = VX_RC_NG;
-    }
-    vxg_cloSComTmpFile(&fp, F);
-    return result;
+    static const VxCaptureRules rules = {
+        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー",
+        "資源配付サービスのシステム定義一覧取得コマンドエラー"};
+    return vxg_runCapture(F, command, rules, findAllAddressNode);
 }
 
 int main(int argc, char **argv)

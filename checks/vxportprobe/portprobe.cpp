@@ -27,16 +27,7 @@ int vxl_isPingDest(const char *dest)
 
 int vxl_scanPingOutput(FILE *out)
 {
-    static const char F[] = "vxl_runPing";
-    VxLineReader reader(out, VX_LINE_NONEMPTY, F);
-    char *line = nullptr;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
-        vxg_outTraceLog(line, F);
-        if (strstr(line, VX_PING_REPLY) != nullptr)
-            return VX_RC_OK;
-    }
-    return got == VX_LINE_END ? VX_RC_NOANSWER : got;
+    return vxg_chkAnswerLine(out, VX_PING_REPLY, "vxl_runPing");
 }
 
 int vxl_runPing(const char *dest)
@@ -49,18 +40,10 @@ int vxl_runPing(const char *dest)
         return VX_RC_NOANSWER;
     }
     const char *const args[] = {dest, "-l", "64", "-n", "1", nullptr};
-    FILE *out = nullptr;
-    int exitCode = 0;
-    int rc = vxg_opnSysComTmpFile(F, &out, "ping.exe", args, &exitCode);
-    if (rc != VX_RC_OK) {
-        vxg_outTraceLog("コマンド実行結果オープンエラー", F);
-        // ping always prints: without its output (or without ping) there is no ping result
-        // at all, which is no failed ping.
-        return rc == VX_RC_NG ? VX_RC_NG : VX_RC_FILEOPEN;
-    }
-    int result = vxl_scanPingOutput(out);
-    vxg_cloSComTmpFile(&out, F);
-    return result;
+    // ping always prints: without its output (or without ping) there is no ping result at
+    // all, which is no failed ping.
+    static const VxCaptureRules rules = {"コマンド実行結果オープンエラー", nullptr, false, VX_RC_NG};
+    return vxg_runSysCapture(F, "ping.exe", args, rules, vxl_scanPingOutput);
 }
 
 namespace {

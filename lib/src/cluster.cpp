@@ -56,27 +56,8 @@ int readRegPath(const PathReader &r, char *out)
     return VX_RC_OK;
 }
 
-// Runs command with its output captured and hands the output to read when the command ends
-// with 0; openError is traced under funcName when the capture cannot be made.
-template <typename Read>
-int runCaptured(const char *funcName, const char *command, const char *openError, Read read)
-{
-    FILE *fp = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(funcName, &fp, command, &exitCode, VX_CAPTURE_PROCESS) != 0) {
-        vxg_outTraceLog(openError, funcName);
-        return VX_RC_FILEOPEN;
-    }
-    int result;
-    if (exitCode != 0) {
-        vxg_outTraceLogEx(funcName, "資源配付のサービス起動状態取得コマンドエラー[%d]", exitCode);
-        result = VX_RC_NG;
-    } else {
-        result = read(fp);
-    }
-    vxg_cloSComTmpFile(&fp, funcName);
-    return result;
-}
+// A listing that does not end with 0 is traced with this text, the node listing too.
+const char kListingExitError[] = "資源配付のサービス起動状態取得コマンドエラー";
 
 char *trim(char *text)
 {
@@ -160,8 +141,10 @@ int vxg_chkVxVelk(int32_t *running)
         vxg_outTraceLog("資源配付のサービス起動状態取得実行コマンドエラー", F);
         return VX_RC_NOPROGRAM;
     }
-    return runCaptured(F, command, "資源配付のサービス起動状態取得実行ファイルオープンエラー",
-                       [&](FILE *fp) { return vxl_readVelkServices(fp, running, F); });
+    static const VxCaptureRules rules = {"資源配付のサービス起動状態取得実行ファイルオープンエラー",
+                                         kListingExitError, true};
+    return vxg_runCapture(F, command, rules,
+                          [&](FILE *fp) { return vxl_readVelkServices(fp, running, F); });
 }
 
 int vxl_readVelkFileValue(FILE *stream, const char *key, char *value)
@@ -291,6 +274,8 @@ int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list)
         vxg_outTraceLogEx(F, kStandbyText, program.c_str());
         return VX_RC_OK;
     }
-    return runCaptured(F, command, "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー",
-                       [&](FILE *fp) { return vxl_readVelkNodeLst(fp, list, F); });
+    static const VxCaptureRules rules = {
+        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", kListingExitError, true};
+    return vxg_runCapture(F, command, rules,
+                          [&](FILE *fp) { return vxl_readVelkNodeLst(fp, list, F); });
 }

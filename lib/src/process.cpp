@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vx/linereader.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
 
@@ -236,6 +237,46 @@ int vxg_cloSComTmpFile(FILE **stream, const char *name)
     vxg_delFileRetry(path);
     free(path);
     return VX_RC_OK;
+}
+
+int vxl_runCapture(const char *name, const char *command, const char *sysProgram,
+                   const char *const *sysArgs, const VxCaptureRules &rules, VxCaptureScan scan,
+                   void *context)
+{
+    FILE *out = nullptr;
+    int exitCode = 0;
+    int rc = command != nullptr
+                 ? vxg_opnSComTmpFileEx(name, &out, command, &exitCode, VX_CAPTURE_PROCESS)
+                 : vxg_opnSysComTmpFile(name, &out, sysProgram, sysArgs, &exitCode);
+    if (rc != VX_RC_OK) {
+        vxg_outTraceLog(rules.openError, name);
+        return rc == VX_RC_NG ? rules.noOutputResult : VX_RC_FILEOPEN;
+    }
+    int result;
+    if (rules.exitError != nullptr && exitCode != 0) {
+        if (rules.exitCodeShown)
+            vxg_outTraceLogEx(name, "%s[%d]", rules.exitError, exitCode);
+        else
+            vxg_outTraceLog(rules.exitError, name);
+        result = VX_RC_NG;
+    } else {
+        result = scan(out, context);
+    }
+    vxg_cloSComTmpFile(&out, name);
+    return result;
+}
+
+int vxg_chkAnswerLine(FILE *stream, const char *marker, const char *funcName)
+{
+    VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
+    char *line = nullptr;
+    int got;
+    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+        vxg_outTraceLog(line, funcName);
+        if (strstr(line, marker) != nullptr)
+            return VX_RC_OK;
+    }
+    return got == VX_LINE_END ? VX_RC_NOANSWER : got;
 }
 
 int vxl_runProc_WIN(const char *cmdline)
