@@ -6,9 +6,10 @@
 #include <string.h>
 
 #include "nodepolicy.h"
-#include "portprobe.h"
+#include "runping.h"
 #include "vx/cluster.h"
 #include "vx/frame.h"
+#include "vx/install.h"
 #include "vx/outlog.h"
 #include "vx/process.h"
 #include "vx/strings.h"
@@ -160,7 +161,7 @@ int pingWork(const char *outLog, VxInstallInfo *info, RecList<NODRec> *nodes,
 {
     static const char F[] = "main";
 
-    if (vxl_isWindows6(F))
+    if (vxg_isWindows6(F))
         return VX_RC_OK;
     if (vxg_outStartMessage("11001") != 0)
         return VX_RC_NG;

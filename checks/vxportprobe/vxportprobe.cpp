@@ -233,7 +233,7 @@ int report(const char *outLog, RecList<TCPCHKRec> *targets)
 int portWork(const char *outLog, VxInstallInfo *info, RecList<ServicesInfo> *services,
              RecList<TCPCHKRec> *targets, CmpLstInfo *rec)
 {
-    if (vxl_isWindows6(F))
+    if (vxg_isWindows6(F))
         return VX_RC_OK;
     if (vxg_outStartMessage("10001") != 0)
         return VX_RC_NG;

@@ -28,6 +28,23 @@ int vxg_chkWinVer(void)
     return VX_RC_OK;
 }
 
+int vxg_isWindows6(const char *funcName)
+{
+    unsigned long major = 0;
+    unsigned long minor = 0;
+    long err = vxp_getWinVersion(&major, &minor);
+    if (err != 0) {
+        vxg_outTraceLogEx(funcName, "GetVersionExエラー[%ld]", err);
+        return 0;
+    }
+    vxg_outTraceLogEx(funcName, "Windows dwMajorVersion[%d] dwMinorVersion[%d]", (int)major,
+                      (int)minor);
+    if (major != 6)
+        return 0;
+    vxg_outTraceLog("Windows 2008/Vista", funcName);
+    return 1;
+}
+
 namespace {
 
 // The size of name's data; "キー無しエラー" traced under fn when there is no such value.
