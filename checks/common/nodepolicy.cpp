@@ -67,23 +67,25 @@ bool isRegularFile(const char *path)
     return vxg_getFileType(path) == VX_RC_ISFILE;
 }
 
-// Opens the list file at path for reading into *fp. A missing file is no error: *fp stays
-// NULL, "ABSENT[path]" is traced and VX_RC_OK returned. VX_RC_FILEOPEN (traced, *fp NULL)
-// when the file cannot be opened.
-int openList(const char *path, const char *absent, FILE **fp, const char *funcName)
+// Reads the list file at path with read (a callable taking the open stream) and closes it.
+// A missing file is no error: "ABSENT[path]" is traced and VX_RC_OK returned without a read.
+// VX_RC_FILEOPEN (traced) when the file cannot be opened.
+template <class Read>
+int readList(const char *path, const char *absent, const char *funcName, Read read)
 {
-    *fp = nullptr;
     if (!isRegularFile(path)) {
         vxg_outTraceLogEx(funcName, "%s[%s]", absent, path);
         return VX_RC_OK;
     }
     long err = 0;
-    *fp = vxp_fopen(path, "r", &err);
-    if (*fp == nullptr) {
+    FILE *fp = vxp_fopen(path, "r", &err);
+    if (fp == nullptr) {
         vxg_outTraceLogEx(funcName, "ファイルオープンエラー[%s]", path);
         return VX_RC_FILEOPEN;
     }
-    return VX_RC_OK;
+    int result = read(fp);
+    fclose(fp);
+    return result;
 }
 
 // A node merges into a stored one that equals it in these fields.
@@ -120,50 +122,41 @@ int vxl_addNMPRec(const char *settingId, RecList<NMPRec> *list, char checkFlag, 
 int vxl_getNMPList(const char *path, RecList<NMPRec> *list, int32_t kind)
 {
     static const char F[] = "vxl_getNMPList";
-    FILE *fp = nullptr;
-    int opened = openList(path, "設定ファイルなし", &fp, F);
-    if (fp == nullptr)
-        return opened;
-    int result = VX_RC_OK;
-    bool open = false;
-    VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
-    char *line = nullptr;
-    int r;
-    while ((r = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
-        if (line[0] == '[') {
-            if (strncmp(line, "[PO]", 4) == 0) {
-                vxg_outTraceLogEx(F, "%sセクション発見", line);
-                open = true;
+    return readList(path, "設定ファイルなし", F, [&](FILE *fp) -> int {
+        bool open = false;
+        VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
+        for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+            if (line[0] == '[') {
+                if (strncmp(line, "[PO]", 4) == 0) {
+                    vxg_outTraceLogEx(F, "%sセクション発見", line);
+                    open = true;
+                    continue;
+                }
+                vxg_outTraceLog("他のセクション発見", F);
+                if (open)
+                    return VX_RC_OK;
                 continue;
             }
-            vxg_outTraceLog("他のセクション発見", F);
-            if (open)
-                break;
-            continue;
+            if (!open)
+                continue;
+            char *fields[VX_NMP_FIELDS];
+            splitFields(line, fields, VX_NMP_FIELDS);
+            char *id = fields[1];
+            removeQuotes(id);
+            char flag = fields[7][0];
+            if (!fits(id)) {
+                // A cut id could name another entry's nodes.
+                vxg_outTraceLogEx(F, "設定ID長すぎ[%.256s]", id);
+                continue;
+            }
+            vxg_outTraceLogEx(F, "[%s][%c][%d]", id, flag, (int)kind);
+            if (vxl_addNMPRec(id, list, flag, kind) != VX_RC_OK) {
+                vxg_outTraceLog("構造体追加エラー", F);
+                return VX_RC_NG;
+            }
         }
-        if (!open)
-            continue;
-        char *fields[VX_NMP_FIELDS];
-        splitFields(line, fields, VX_NMP_FIELDS);
-        char *id = fields[1];
-        removeQuotes(id);
-        char flag = fields[7][0];
-        if (!fits(id)) {
-            // A cut id could name another entry's nodes.
-            vxg_outTraceLogEx(F, "設定ID長すぎ[%.256s]", id);
-            continue;
-        }
-        vxg_outTraceLogEx(F, "[%s][%c][%d]", id, flag, (int)kind);
-        if (vxl_addNMPRec(id, list, flag, kind) != VX_RC_OK) {
-            vxg_outTraceLog("構造体追加エラー", F);
-            result = VX_RC_NG;
-            break;
-        }
-    }
-    if (r == VX_RC_MEMORY)
-        result = r;
-    fclose(fp);
-    return result;
+        return reader.result == VX_LINE_END ? VX_RC_OK : reader.result;
+    });
 }
 
 int vxl_addNODRec(const char *community, const char *ipAddress, RecList<NODRec> *nodes,
@@ -195,54 +188,45 @@ int vxl_addNODRec(const char *community, const char *ipAddress, RecList<NODRec> 
 int vxl_getNODList(const RecList<NMPRec> *policies, const char *path, RecList<NODRec> *nodes)
 {
     static const char F[] = "vxl_getNODList";
-    FILE *fp = nullptr;
-    int opened = openList(path, "情報ファイルなし", &fp, F);
-    if (fp == nullptr)
-        return opened;
-    int result = VX_RC_OK;
-    VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
-    char *line = nullptr;
-    int r;
-    while ((r = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
-        char *fields[VX_NOD_FIELDS];
-        splitFields(line, fields, VX_NOD_FIELDS);
-        if (fields[29][0] != '1') {
-            vxg_outTraceLogEx(F, "代表IFフラグが'1'以外[%c]", fields[29][0]);
-            continue;
+    return readList(path, "情報ファイルなし", F, [&](FILE *fp) -> int {
+        VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
+        for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+            char *fields[VX_NOD_FIELDS];
+            splitFields(line, fields, VX_NOD_FIELDS);
+            if (fields[29][0] != '1') {
+                vxg_outTraceLogEx(F, "代表IFフラグが'1'以外[%c]", fields[29][0]);
+                continue;
+            }
+            const int used[] = {0, 1, 2, 5, 7, 16};
+            for (int u : used)
+                removeQuotes(fields[u]);
+            const NMPRec *entry = findEntry(policies, fields[0]);
+            if (entry == nullptr)
+                entry = findEntry(policies, fields[2]);
+            if (entry == nullptr)
+                entry = findEntry(policies, fields[1]);
+            if (entry == nullptr) {
+                vxg_outTraceLog("設定IDが無い", F);
+                continue;
+            }
+            const char *host = fields[5];
+            const char *community = fields[7];
+            const char *address = fields[16];
+            vxg_outTraceLogEx(F, "一致行発見[%s]", entry->settingId);
+            vxg_outTraceLogEx(F, "ホスト名[%.256s] IPアドレス[%.256s]", host, address);
+            // The address and the community reach command lines: a cut one would name another
+            // node, so such a row is left out. A long host name is only report text and is cut.
+            if (!fits(address) || !fits(community)) {
+                vxg_outTraceLog("IPアドレスまたはコミュニティ名が長すぎる", F);
+                continue;
+            }
+            if (!fits(host))
+                vxg_outTraceLog("ホスト名が長すぎるため切り詰め", F);
+            if (vxl_addNODRec(community, address, nodes, entry, host) != VX_RC_OK) {
+                vxg_outTraceLog("構造体追加エラー", F);
+                return VX_RC_NG;
+            }
         }
-        const int used[] = {0, 1, 2, 5, 7, 16};
-        for (int u : used)
-            removeQuotes(fields[u]);
-        const NMPRec *entry = findEntry(policies, fields[0]);
-        if (entry == nullptr)
-            entry = findEntry(policies, fields[2]);
-        if (entry == nullptr)
-            entry = findEntry(policies, fields[1]);
-        if (entry == nullptr) {
-            vxg_outTraceLog("設定IDが無い", F);
-            continue;
-        }
-        const char *host = fields[5];
-        const char *community = fields[7];
-        const char *address = fields[16];
-        vxg_outTraceLogEx(F, "一致行発見[%s]", entry->settingId);
-        vxg_outTraceLogEx(F, "ホスト名[%.256s] IPアドレス[%.256s]", host, address);
-        // The address and the community reach command lines: a cut one would name another
-        // node, so such a row is left out. A long host name is only report text and is cut.
-        if (!fits(address) || !fits(community)) {
-            vxg_outTraceLog("IPアドレスまたはコミュニティ名が長すぎる", F);
-            continue;
-        }
-        if (!fits(host))
-            vxg_outTraceLog("ホスト名が長すぎるため切り詰め", F);
-        if (vxl_addNODRec(community, address, nodes, entry, host) != VX_RC_OK) {
-            vxg_outTraceLog("構造体追加エラー", F);
-            result = VX_RC_NG;
-            break;
-        }
-    }
-    if (r == VX_RC_MEMORY)
-        result = r;
-    fclose(fp);
-    return result;
+        return reader.result == VX_LINE_END ? VX_RC_OK : reader.result;
+    });
 }

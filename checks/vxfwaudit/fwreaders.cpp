@@ -108,7 +108,7 @@ int vxl_scanCurProfile(FILE *out, char *profile)
     std::string last;
     for (;;) {
         int r = vxg_getNextLine(&reader, &line);
-        if (r == VX_RC_MEMORY) {
+        if (reader.result == VX_RC_MEMORY) {
             vxg_outTraceLog("メモリーの確保失敗", F);
             return VX_RC_MEMORY;
         }
@@ -150,9 +150,7 @@ int vxl_scanFirewallSetting(FILE *out, int isStandard)
     bool inSection = false;
     int result = VX_RC_OK;
     VxLineReader reader(out, VX_LINE_NONEMPTY, F);
-    char *line = nullptr;
-    int r;
-    while ((r = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         if (contains(line, "プロファイルの構成")) {
             inSection = beginsWith(line, current);
             vxg_outTraceLogEx(F, "[%s]:%d", line, inSection ? 1 : 0);
@@ -172,7 +170,7 @@ int vxl_scanFirewallSetting(FILE *out, int isStandard)
             }
         }
     }
-    if (r == VX_RC_MEMORY)
+    if (reader.result == VX_RC_MEMORY)
         return VX_RC_NG;
     return result;
 }
@@ -198,9 +196,7 @@ int vxl_getFWPrtPro(FILE *out, const char *protocol, int isStandard, const char 
     // 0 a section of the other profile, 1 of the current one, 2 of neither.
     int state = 0;
     VxLineReader reader(out, VX_LINE_NONEMPTY, F);
-    char *line = nullptr;
-    int r;
-    while ((r = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         if (contains(line, "のポートの構成")) {
             state = beginsWith(line, other) ? 0 : beginsWith(line, current) ? 1 : 2;
             vxg_outTraceLogEx(F, "[%s]:%d", line, state);
@@ -223,7 +219,7 @@ int vxl_getFWPrtPro(FILE *out, const char *protocol, int isStandard, const char 
         vxg_outTraceLogEx(F, "[%s/%s]発見 %s:%s", port, protocol, mode, scope);
         break;
     }
-    if (r == VX_RC_MEMORY)
+    if (reader.result == VX_RC_MEMORY)
         return VX_RC_NG;
     return mode[0] == '\0' ? VX_RC_NOTFOUND : VX_RC_OK;
 }
@@ -239,9 +235,7 @@ int vxl_getFWPrcPath(FILE *out, char *scope, int isStandard, const char *path, c
     // A section of the current profile, or of neither named profile, applies.
     bool inSection = false;
     VxLineReader reader(out, VX_LINE_NONEMPTY, F);
-    char *line = nullptr;
-    int r;
-    while ((r = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         if (contains(line, "プロファイルでの許可されたプログラムの構成")) {
             inSection = !beginsWith(line, other);
             vxg_outTraceLogEx(F, "[%s]:%d", line, inSection ? 1 : 0);
@@ -263,7 +257,7 @@ int vxl_getFWPrcPath(FILE *out, char *scope, int isStandard, const char *path, c
         vxg_outTraceLogEx(F, "[%s]発見 %s:%s", path, mode, scope);
         break;
     }
-    if (r == VX_RC_MEMORY)
+    if (reader.result == VX_RC_MEMORY)
         return VX_RC_NG;
     return mode[0] == '\0' ? VX_RC_NOTFOUND : VX_RC_OK;
 }

@@ -194,14 +194,8 @@ LineOutcome judgeLine(Run *run)
 LineOutcome handleLine(Run *run, const char *line, const VxInstallInfo *info)
 {
     CmpLstInfo *rec = &run->rec;
-    if (vxl_chkCmpLstFrm(line, VX_LAYOUT_CMPLST) != VX_RC_OK) {
-        vxg_outTraceLog("フォーマットエラー", F);
+    if (vxg_getCmpLstLine(line, rec, F) != VX_RC_OK)
         return LINE_FAILED;
-    }
-    if (vxl_setCmpLstFrm(line, rec) != VX_RC_OK) {
-        vxg_outTraceLog("内容取得エラー", F);
-        return LINE_FAILED;
-    }
     if (rec->osName[0] != '\0' && strcmp(rec->osName, "Windows") != 0) {
         vxg_outTraceLogEx(F, "%s以外の行[%s]：次へ", "Windows", rec->osName);
         return LINE_DONE;
@@ -242,16 +236,12 @@ LineOutcome handleLine(Run *run, const char *line, const VxInstallInfo *info)
 // Reads the lines of the open use file. false: the check ends with -1.
 bool readUseFile(Run *run, const VxInstallInfo *info)
 {
-    VxLineReader reader(run->useFile, VX_LINE_DATA, F);
-    char *line = nullptr;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
-        vxg_outTraceLog("[行取得]", F);
-        vxg_outTraceLog(line, F);
+    VxLineReader reader(run->useFile, VX_LINE_USEFILE, F);
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         if (handleLine(run, line, info) == LINE_FAILED)
             return false;
     }
-    return got == VX_LINE_END;
+    return reader.result == VX_LINE_END;
 }
 
 // The error table, then the warning table. 0 nothing found; 1 written; -1 a write failed.

@@ -77,9 +77,7 @@ int scanToolOutput(FILE *stream, const char *name)
 {
     static const char fn[] = "vxl_runMIBCom";
     VxLineReader reader(stream, VX_LINE_NONEMPTY, fn);
-    char *line = nullptr;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         vxg_outTraceLog(line, fn);
         if (strstr(line, "# Common Information") == nullptr)
             continue;
@@ -94,8 +92,8 @@ int scanToolOutput(FILE *stream, const char *name)
         // A rejected block: a later one may still be accepted.
         vxg_outTraceLog("コマンド返り値異常発見", fn);
     }
-    if (got == VX_RC_MEMORY)
-        return got;
+    if (reader.result == VX_RC_MEMORY)
+        return reader.result;
     if (strstr(name, "ifSpeed") != nullptr) {
         vxg_outTraceLog("失敗(ifSpeed)", fn);
         return VX_RC_NOIFSPEED;
@@ -164,7 +162,7 @@ int vxl_chkMIBRet(FILE *stream)
     char *line = nullptr;
     for (int n = 1;; ++n) {
         int got = vxg_getNextLine(&reader, &line);
-        if (got == VX_RC_MEMORY)
+        if (reader.result == VX_RC_MEMORY)
             return got;
         if (got == VX_LINE_END)
             return VX_RC_OK;

@@ -27,29 +27,16 @@ int vxl_getMIBList(RecList<MibLstInfo> *list)
     MibLstInfo rec;
     memset(&rec, 0, sizeof rec);
     int result = VX_RC_OK;
-    VxLineReader reader(stream, VX_LINE_DATA, G);
-    char *line = nullptr;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
-        vxg_outTraceLog("[行取得]", G);
-        vxg_outTraceLog(line, G);
-        if (vxl_chkCmpLstFrm(line, VX_LAYOUT_MIBLST) != 0) {
-            vxg_outTraceLog("フォーマットエラー", G);
+    VxLineReader reader(stream, VX_LINE_USEFILE, G);
+    for (char *line; result == VX_RC_OK && vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+        if (vxg_getCmpLstLine(line, &rec, G) != VX_RC_OK) {
             result = VX_RC_NG;
-            break;
-        }
-        if (vxl_setCmpLstFrm(line, &rec) != 0) {
-            vxg_outTraceLog("内容取得エラー", G);
-            result = VX_RC_NG;
-            break;
-        }
-        if (vxl_addList(list, &rec) != 0) {
+        } else if (vxl_addList(list, &rec) != 0) {
             vxg_outTraceLog("リスト追加エラー", G);
             result = VX_RC_NG;
-            break;
         }
     }
-    if (got == VX_RC_MEMORY)
+    if (reader.result == VX_RC_MEMORY)
         result = VX_RC_NG;
     fclose(stream);
     return result;

@@ -77,9 +77,7 @@ int vxl_getNodeColumn(const char *line, char *out, size_t size)
 int vxl_readNodeNames(FILE *stream, RecList<HostsInfo> *list, const char *funcName)
 {
     VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
-    char *line = nullptr;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         HostsInfo rec;
         memset(&rec, 0, sizeof rec);
         int rc = vxl_getNodeColumn(line, rec.name, sizeof rec.name);
@@ -92,5 +90,5 @@ int vxl_readNodeNames(FILE *stream, RecList<HostsInfo> *list, const char *funcNa
             return VX_RC_NG;
         }
     }
-    return got == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }

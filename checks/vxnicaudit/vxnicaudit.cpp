@@ -237,13 +237,11 @@ int findAllAddressNode(FILE *fp)
 {
     static const char F[] = "vxl_chkVelkNode";
     VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
-    char *line = nullptr;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         if (hasAllAddressNode(line))
             return VX_RC_DETECTED;
     }
-    return got == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 }  // namespace

@@ -40,6 +40,49 @@ void prepareRec(TCPCHKRec *rec, const RecList<ServicesInfo> *services, const Cmp
     vxl_getLinePort(services, line, funcName, &rec->Port, rec->ErrMsg);
 }
 
+// The hosts of the message destination file: the first word of each line. 0; -1 an append
+// failed; -9993 no memory.
+int readMsgHosts(FILE *fp, const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *list,
+                 const CmpLstInfo *line)
+{
+    static const char F[] = "vxl_getHostMsg";
+    VxLineReader reader(fp, VX_LINE_DATA, F);
+    for (char *text; vxg_getNextLine(&reader, &text) == VX_LINE_READ;) {
+        vxg_outTraceLogEx(F, "行取得[%s]", text);
+        std::string word(strlen(text) + 1, '\0');
+        uint32_t pos = 0;
+        vxg_getSpaceWord(&pos, text, &word[0]);
+        TCPCHKRec rec;
+        prepareRec(&rec, services, line, F);
+        setField(rec.Host, word.c_str());
+        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
+            vxg_outTraceLog(kListError, F);
+            return VX_RC_NG;
+        }
+    }
+    return reader.result == VX_LINE_END ? VX_RC_OK : reader.result;
+}
+
+// The hosts of the distribution schedule file: the text of each line's "sysname(...)", added
+// as rec with that Host. 0; -1 an append failed; -9993 no memory.
+int readScheduleHosts(FILE *fp, TCPCHKRec *rec, RecList<TCPCHKRec> *list)
+{
+    static const char F[] = "vxl_getHostVelk";
+    VxLineReader reader(fp, VX_LINE_DATA | VX_LINE_TRACE, F);
+    for (char *text; vxg_getNextLine(&reader, &text) == VX_LINE_READ;) {
+        std::string host(strlen(text) + 1, '\0');
+        if (vxg_getEnclosedString(text, "sysname(", &host[0], ")") != VX_RC_OK)
+            continue;
+        vxg_outTraceLogEx(F, "ホスト名[%s]", host.c_str());
+        setField(rec->Host, host.c_str());
+        if (vxl_addListTCPCHK(list, rec) != VX_RC_OK) {
+            vxg_outTraceLog(kListError, F);
+            return VX_RC_NG;
+        }
+    }
+    return reader.result == VX_LINE_END ? VX_RC_OK : reader.result;
+}
+
 } // namespace
 
 int vxl_cnvPortNum(const char *text, uint32_t *port)
@@ -121,26 +164,7 @@ int vxl_getHostMsg(const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *li
         vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", file.c_str());
         return VX_RC_FILEOPEN;
     }
-    int result = VX_RC_OK;
-    VxLineReader reader(fp, VX_LINE_DATA, F);
-    char *text = nullptr;
-    int r;
-    while ((r = vxg_getNextLine(&reader, &text)) == VX_LINE_READ) {
-        vxg_outTraceLogEx(F, "行取得[%s]", text);
-        std::string word(strlen(text) + 1, '\0');
-        uint32_t pos = 0;
-        vxg_getSpaceWord(&pos, text, &word[0]);
-        TCPCHKRec rec;
-        prepareRec(&rec, services, line, F);
-        setField(rec.Host, word.c_str());
-        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
-            vxg_outTraceLog(kListError, F);
-            result = VX_RC_NG;
-            break;
-        }
-    }
-    if (r == VX_RC_MEMORY)
-        result = r;
+    int result = readMsgHosts(fp, services, list, line);
     fclose(fp);
     return result;
 }
@@ -284,27 +308,8 @@ int vxl_getHostVelk(const CmpLstInfo *line, const RecList<ServicesInfo> *service
     }
     rec.Host[0] = '\0';
     setField(rec.ErrMsg, portNote.c_str());
-    int result = VX_RC_OK;
-    VxLineReader reader(fp, VX_LINE_DATA, F);
-    char *text = nullptr;
-    int r;
-    while ((r = vxg_getNextLine(&reader, &text)) == VX_LINE_READ) {
-        vxg_outTraceLog("[行取得]", F);
-        vxg_outTraceLog(text, F);
-        std::string host(strlen(text) + 1, '\0');
-        if (vxg_getEnclosedString(text, "sysname(", &host[0], ")") != VX_RC_OK)
-            continue;
-        vxg_outTraceLogEx(F, "ホスト名[%s]", host.c_str());
-        setField(rec.Host, host.c_str());
-        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
-            vxg_outTraceLog(kListError, F);
-            result = VX_RC_NG;
-            break;
-        }
-    }
-    // Its lack of memory fails the builder as any of its failures.
-    if (r == VX_RC_MEMORY)
-        result = VX_RC_NG;
+    int result = readScheduleHosts(fp, &rec, list);
     fclose(fp);
-    return result;
+    // Its lack of memory fails the builder as any of its failures.
+    return result == VX_RC_MEMORY ? VX_RC_NG : result;
 }

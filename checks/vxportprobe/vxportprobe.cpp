@@ -103,38 +103,17 @@ int buildTargets(const CmpLstInfo *rec, const VxInstallInfo *info,
 int readUseFile(FILE *fp, CmpLstInfo *rec, const VxInstallInfo *info,
                 const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *targets)
 {
-    VxLineReader reader(fp, VX_LINE_DATA, F);
-    char *line = nullptr;
-    int result = VX_RC_OK;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
-        vxg_outTraceLog("[行取得]", F);
-        vxg_outTraceLog(line, F);
-        if (vxl_chkCmpLstFrm(line, VX_LAYOUT_CMPLST) != VX_RC_OK) {
-            vxg_outTraceLog("フォーマットエラー", F);
-            result = VX_RC_NG;
-            break;
-        }
-        if (vxl_setCmpLstFrm(line, rec) != VX_RC_OK) {
-            vxg_outTraceLog("内容取得エラー", F);
-            result = VX_RC_NG;
-            break;
-        }
+    VxLineReader reader(fp, VX_LINE_USEFILE, F);
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+        if (vxg_getCmpLstLine(line, rec, F) != VX_RC_OK)
+            return VX_RC_NG;
         int applies = lineApplies(rec, info);
-        if (applies < 0) {
-            result = VX_RC_NG;
-            break;
-        }
-        if (applies == 0)
-            continue;
-        if (buildTargets(rec, info, services, targets) != VX_RC_OK) {
-            result = VX_RC_NG;
-            break;
-        }
+        if (applies < 0)
+            return VX_RC_NG;
+        if (applies > 0 && buildTargets(rec, info, services, targets) != VX_RC_OK)
+            return VX_RC_NG;
     }
-    if (got == VX_RC_MEMORY)
-        result = VX_RC_NG;
-    return result;
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 // Probes every target, drawing the progress meter before each one. A target that could not be

@@ -242,13 +242,8 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
             rc = VX_RC_NG;
             break;
         }
-        VxLineReader reader(fp, VX_LINE_DATA, F);
-        char *line = nullptr;
-        int got;
-        while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
-            vxg_outTraceLog("[行取得]", F);
-            vxg_outTraceLog(line, F);
-
+        VxLineReader reader(fp, VX_LINE_USEFILE, F);
+        for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
             if (splitServLine(line, &rec) != 0) {
                 rc = VX_RC_NG;
                 break;
@@ -274,7 +269,7 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
                 break;
             }
         }
-        if (got == VX_RC_MEMORY)
+        if (reader.result == VX_RC_MEMORY)
             rc = VX_RC_NG;
     }
     if (fp != nullptr)

@@ -110,15 +110,13 @@ int vxl_readVelkServices(FILE *stream, int32_t *running, const char *funcName)
 {
     *running = 0;
     VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
-    char *line = nullptr;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         if (vxg_cmpStri(line, kVelkService) == 0) {
             *running = 1;
             return VX_RC_OK;
         }
     }
-    return got == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 int vxg_chkVxVelk(int32_t *running)
@@ -243,7 +241,7 @@ int vxl_readVelkNodeLst(FILE *stream, RecList<VelkNodeInfo> *list, const char *f
             return VX_RC_NG;
         }
     }
-    return got == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 int vxg_makVelklstCmd(const char *kind, std::string *program, char *command, const char *funcName)

@@ -29,9 +29,7 @@ bool makeRoom(VxLineReader *r, size_t size)
     return true;
 }
 
-} // namespace
-
-int vxg_getNextLine(VxLineReader *reader, char **line)
+int nextLine(VxLineReader *reader, char **line)
 {
     for (;;) {
         int size = vxg_getLineSize(reader->stream);
@@ -51,6 +49,18 @@ int vxg_getNextLine(VxLineReader *reader, char **line)
         if ((reader->flags & VX_LINE_SKIP_COMMENT) && reader->buf[0] == '#')
             continue;
         *line = reader->buf;
+        if ((reader->flags & VX_LINE_TRACE) && reader->funcName != nullptr) {
+            vxg_outTraceLog("[行取得]", reader->funcName);
+            vxg_outTraceLog(reader->buf, reader->funcName);
+        }
         return VX_LINE_READ;
     }
+}
+
+} // namespace
+
+int vxg_getNextLine(VxLineReader *reader, char **line)
+{
+    reader->result = nextLine(reader, line);
+    return reader->result;
 }

@@ -269,14 +269,12 @@ int vxl_runCapture(const char *name, const char *command, const char *sysProgram
 int vxg_chkAnswerLine(FILE *stream, const char *marker, const char *funcName)
 {
     VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
-    char *line = nullptr;
-    int got;
-    while ((got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         vxg_outTraceLog(line, funcName);
         if (strstr(line, marker) != nullptr)
             return VX_RC_OK;
     }
-    return got == VX_LINE_END ? VX_RC_NOANSWER : got;
+    return reader.result == VX_LINE_END ? VX_RC_NOANSWER : reader.result;
 }
 
 int vxl_runProc_WIN(const char *cmdline)
