@@ -19,6 +19,15 @@ const char kCrLfRead[] = "\r\n";
 
 class LineReader : public ToolRoot {
 protected:
+    // Trace records without their time stamp.
+    static std::vector<std::string> afterStamp(const std::vector<std::string> &records)
+    {
+        std::vector<std::string> out;
+        for (const std::string &r : records)
+            out.push_back(r.substr(r.find(' ') + 1));
+        return out;
+    }
+
     FILE *open(const std::string &bytes)
     {
         writeFile(dir / "lines.txt", bytes);
@@ -110,6 +119,25 @@ TEST_F(LineReader, FlagsChangeAndReadersTakeTurns)
     EXPECT_STREQ("row3", otherLine);
     EXPECT_EQ(VX_LINE_END, vxg_getNextLine(&reader, &line));
     fclose(fp);
+}
+
+// A use file's reader traces each line it hands out, and only those; the reader keeps what its
+// last read gave.
+TEST_F(LineReader, UseFileLinesAreTracedAsHandedOut)
+{
+    startTrace("vxtest");
+    FILE *fp = open("# comment\n\n  row one  \nrow two\n");
+    ASSERT_NE(nullptr, fp);
+    VxLineReader reader(fp, VX_LINE_USEFILE, "vxtest_reader");
+    std::vector<std::string> lines;
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;)
+        lines.push_back(line);
+    EXPECT_EQ(VX_LINE_END, reader.result);
+    fclose(fp);
+    EXPECT_EQ((std::vector<std::string>{"row one", "row two"}), lines);
+    EXPECT_EQ((std::vector<std::string>{"vxtest:vxtest_reader [行取得]", "vxtest:vxtest_reader row one",
+                                        "vxtest:vxtest_reader [行取得]", "vxtest:vxtest_reader row two"}),
+              afterStamp(traceAfterStart()));
 }
 
 } // namespace
