@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "vx/meter.h"
 #include "vx/outlog.h"
 #include "vx/sysmsg.h"
 #include "vx/trace.h"
@@ -13,7 +14,6 @@ namespace {
 
 const char kOperStatus[] = "ifOperStatus";
 const char kAdminStatus[] = "ifAdminStatus";
-const int kMeterWidth = 50;
 
 // Header line and rows of one group.
 const char kHeader[] = "[接続先ホスト名],[接続先IPアドレス]\n";
@@ -23,9 +23,8 @@ const char kHeader[] = "[接続先ホスト名],[接続先IPアドレス]\n";
 int vxl_runNODMibfetch(RecList<NODRec> *nodes, const char *mibfetch)
 {
     static const char *const fn = "vxl_runNODMibfetch";
-    vxg_outStdString("%s\n", "--------------------------------------------------");
-    int64_t total = nodes->count;
-    int64_t marks = 0;
+    VxMeter meter((uint64_t)nodes->count, false);
+    vxg_strMeter(&meter);
     for (int32_t i = 0; i < nodes->count; ++i) {
         NODRec *node = &nodes->items[i];
         vxg_outTraceLogEx(fn, "[チェックIPアドレス]:[%s]", node->ipAddress);
@@ -45,13 +44,9 @@ int vxl_runNODMibfetch(RecList<NODRec> *nodes, const char *mibfetch)
                     return -1;
             }
         }
-        // Marks while marks * total < 50 * done: exact, and never more than 50.
-        while (marks * total < kMeterWidth * (int64_t)(i + 1)) {
-            vxg_outStdString("%s", "#");
-            ++marks;
-        }
+        vxg_advMeter(&meter, 1);
     }
-    vxg_outStdString("%s", "\n");
+    vxg_endMeter(&meter);
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "vx/ini.h"
 #include "vx/install.h"
 #include "vx/linereader.h"
+#include "vx/meter.h"
 #include "vx/outlog.h"
 #include "vx/process.h"
 #include "vx/services.h"
@@ -26,30 +27,24 @@ namespace {
 
 const char F[] = "main";
 
-// The progress row: 50 "#" under 50 "-", drawn in steps of ten as the preparation advances.
+// The progress row drawn in five steps of ten marks as the preparation advances.
 struct Progress {
-    int marks = 0;
+    VxMeter meter{5, false};
     bool ended = false;
 
     void start()
     {
-        vxg_outStdString("%s\n", "--------------------------------------------------");
-        to(10);
+        vxg_strMeter(&meter);
+        step();
     }
-    void to(int target)
-    {
-        while (marks < target) {
-            vxg_outStdString("%s", "#");
-            ++marks;
-        }
-    }
+    void step() { vxg_advMeter(&meter, 1); }
     // Completes the row; every end with 0 or 1 does this before its message.
     void end()
     {
         if (ended)
             return;
-        to(50);
-        vxg_outStdString("%s", "\n");
+        vxg_advMeter(&meter, meter.total - meter.done);
+        vxg_endMeter(&meter);
         ended = true;
     }
 };
@@ -314,7 +309,7 @@ int fwWork(const char *outLog, VxInstallInfo *info)
     }
     vxg_outTraceLog("カレントプロファイル取得ＯＫ", F);
     run.isStandard = strcmp(run.profile, "DOMAIN") == 0 ? 0 : 1;
-    run.progress.to(20);
+    run.progress.step();
 
     rc = vxl_chkFirewallSetting(run.isStandard);
     if (rc == VX_RC_FWDISABLED) {
@@ -336,13 +331,13 @@ int fwWork(const char *outLog, VxInstallInfo *info)
         return VX_RC_NG;
     }
     vxg_outTraceLog("ファイアウォール設定ＯＫ", F);
-    run.progress.to(30);
+    run.progress.step();
 
     if (vxl_opnNetshShow(VX_FW_PORT_CAPTURE, &run.portOut, "portopening", "ENABLE") != VX_RC_OK) {
         vxg_outTraceLog("ポートコンフィグコマンド実行結果オープンエラー", F);
         return VX_RC_NG;
     }
-    run.progress.to(40);
+    run.progress.step();
     if (vxl_opnNetshShow(VX_FW_PROGRAM_CAPTURE, &run.progOut, "allowedprogram", "ENABLE") !=
         VX_RC_OK) {
         vxg_outTraceLog("プログラムコンフィグコマンド実行結果オープンエラー", F);

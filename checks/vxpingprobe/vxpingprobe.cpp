@@ -10,6 +10,7 @@
 #include "vx/cluster.h"
 #include "vx/frame.h"
 #include "vx/install.h"
+#include "vx/meter.h"
 #include "vx/outlog.h"
 #include "vx/process.h"
 #include "vx/strings.h"
@@ -22,9 +23,6 @@ namespace {
 
 // Room of every path built here (at most 4095 bytes of path).
 enum { VX_PING_PATH_SIZE = 4096 };
-
-// Width of the progress meter in marks.
-enum { VX_METER_WIDTH = 50 };
 
 const char kPolicyFolder[] = "ostrelin.hv\\vxnetmgr\\po\\pm";
 const char kNodeFolder[] = "ostrelin.hv\\vxnetmgr\\var\\cmdr";
@@ -199,9 +197,8 @@ int pingMain(const char *outLog, VxInstallInfo *info)
 int vxl_runNODPing(RecList<NODRec> *nodes)
 {
     static const char F[] = "vxl_runNODPing";
-    vxg_outStdString("%s\n", "--------------------------------------------------");
-    const int64_t total = nodes->count;
-    int64_t marks = 0;
+    VxMeter meter((uint64_t)nodes->count, false);
+    vxg_strMeter(&meter);
     for (int32_t i = 0; i < nodes->count; ++i) {
         NODRec &node = nodes->items[i];
         vxg_outTraceLogEx(F, "[チェックIPアドレス]:[%s]", node.ipAddress);
@@ -218,14 +215,9 @@ int vxl_runNODPing(RecList<NODRec> *nodes)
                 return VX_RC_NG;
             }
         }
-        // Exact arithmetic: after node i the marks are 50 * i / n rounded up, 50 at the end.
-        const int64_t done = i + 1;
-        while (marks < VX_METER_WIDTH && marks * total < VX_METER_WIDTH * done) {
-            vxg_outStdString("%s", "#");
-            ++marks;
-        }
+        vxg_advMeter(&meter, 1);
     }
-    vxg_outStdString("%s", "\n");
+    vxg_endMeter(&meter);
     return VX_RC_OK;
 }
 

@@ -13,6 +13,7 @@
 #include "vx/ini.h"
 #include "vx/install.h"
 #include "vx/linereader.h"
+#include "vx/meter.h"
 #include "vx/outlog.h"
 #include "vx/services.h"
 #include "vx/strings.h"
@@ -121,14 +122,10 @@ int readUseFile(FILE *fp, CmpLstInfo *rec, const VxInstallInfo *info,
 int probeAll(RecList<TCPCHKRec> *targets)
 {
     const int n = targets->count;
-    int64_t marks = 0;
-    vxg_outStdString("%s\n", "--------------------------------------------------");
+    VxMeter meter((uint64_t)n, false);
+    vxg_strMeter(&meter);
     for (int i = 1; i <= n; ++i) {
-        while (marks < 50 && marks * n < 50 * (int64_t)i) {
-            vxg_outStdString("#");
-            fflush(stdout);
-            ++marks;
-        }
+        vxg_advMeter(&meter, 1);
         TCPCHKRec &t = targets->items[i - 1];
         if (t.ErrMsg[0] != '\0')
             continue;
@@ -143,7 +140,7 @@ int probeAll(RecList<TCPCHKRec> *targets)
             return VX_RC_NG;
         }
     }
-    vxg_outStdString("\n");
+    vxg_endMeter(&meter);
     return VX_RC_OK;
 }
 
