@@ -170,7 +170,7 @@ int vxl_addNODRec(const char *community, const char *ipAddress, RecList<NODRec> 
     copyCut(rec.community, community);
     rec.checkFlag = entry->checkFlag;
     rec.funcKind = entry->funcKind;
-    rec.probeResult = 0;
+    rec.probeResult = VX_NODE_OK;
     int32_t at = vxg_findRecord<NodeKey>(nodes, &rec);
     if (at < 0)
         return vxg_appendRecord(nodes, &rec, F);

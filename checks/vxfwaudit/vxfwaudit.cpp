@@ -244,9 +244,11 @@ int writeReports(Run *run, const char *outLog)
 {
     const WarList &list = run->findings;
     const int32_t used = list.errCount + list.warnCount;
+    // With errors, their console message stands for the warnings too.
+    VxReport report(outLog);
     if (list.errCount > 0) {
-        if (vxg_outSysMessage("01007") != 0 || vxg_outOLTitle(outLog) != 0 ||
-            vxg_outOLMessageEx("01002", outLog, 0) != 0 || !writeProfileLine(outLog, run->profile) ||
+        if (vxg_outOLGroup(&report, "01007", "01002") != VX_RC_OK ||
+            !writeProfileLine(outLog, run->profile) ||
             vxg_outOLString(outLog, "%s", "[機能名],[ポート番号/プロトコル],[プログラム名]\n") != 0)
             return VX_RC_NG;
         for (int32_t i = 0; i < used; ++i) {
@@ -259,10 +261,8 @@ int writeReports(Run *run, const char *outLog)
             return VX_RC_NG;
     }
     if (list.warnCount > 0) {
-        if (list.errCount == 0 &&
-            (vxg_outSysMessage("01005") != 0 || vxg_outOLTitle(outLog) != 0))
-            return VX_RC_NG;
-        if (vxg_outOLMessageEx("01003", outLog, 0) != 0 || !writeProfileLine(outLog, run->profile) ||
+        if (vxg_outOLGroup(&report, "01005", "01003") != VX_RC_OK ||
+            !writeProfileLine(outLog, run->profile) ||
             vxg_outOLString(outLog, "%s",
                             "[機能名],[ポート番号/プロトコル],[プログラム名],[スコープ]\n") != 0)
             return VX_RC_NG;
@@ -320,8 +320,9 @@ int fwWork(const char *outLog, VxInstallInfo *info)
     if (rc == VX_RC_FWNOEXCEPT) {
         run.progress.end();
         vxg_outTraceLog("例外を許可しないON", F);
-        if (vxg_outSysMessage("01004") != 0 || vxg_outOLTitle(outLog) != 0 ||
-            vxg_outOLMessageEx("01001", outLog, 0) != 0 || !writeProfileLine(outLog, run.profile) ||
+        VxReport report(outLog);
+        if (vxg_outOLGroup(&report, "01004", "01001") != VX_RC_OK ||
+            !writeProfileLine(outLog, run.profile) ||
             vxg_outOLString(outLog, "%s", "\n") != 0)
             return VX_RC_NG;
         return VX_RC_FINDINGS;

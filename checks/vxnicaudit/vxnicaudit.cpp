@@ -83,17 +83,6 @@ bool readInstalled(const VxInstallInfo *info, Installed *in)
     return true;
 }
 
-// One finding's output-log record, the title written before the first one.
-bool writeRecord(const char *outLog, const char *id, int *titled)
-{
-    if (*titled == 0) {
-        if (vxg_outOLTitle(outLog) != 0)
-            return false;
-        *titled = 1;
-    }
-    return vxg_outOLMessageEx(id, outLog, 0) == 0;
-}
-
 int nicWork(const char *outLog, VxInstallInfo *info)
 {
     static const char F[] = "main";
@@ -176,34 +165,35 @@ int nicWork(const char *outLog, VxInstallInfo *info)
         vxg_outTraceLogEx(F, "＊資源配付機能警告フラグ[%d]", velkWarn);
     }
 
-    int titled = 0;
+    // The console message follows the records.
+    VxReport report(outLog);
     if (expertWarn) {
         vxg_outTraceLog("リモート操作エキスパート機能で警告", F);
-        if (!writeRecord(outLog, "02004", &titled))
+        if (vxg_outOLGroup(&report, nullptr, "02004") != VX_RC_OK)
             return VX_RC_NG;
     }
     if (clientWarn) {
         vxg_outTraceLog("リモート操作クラアント機能で警告", F);
-        if (!writeRecord(outLog, "02005", &titled))
+        if (vxg_outOLGroup(&report, nullptr, "02005") != VX_RC_OK)
             return VX_RC_NG;
     }
     if (velkWarn) {
         vxg_outTraceLog("資源配付機能で警告", F);
-        if (!writeRecord(outLog, running == 0 ? "02006" : "02002", &titled))
+        if (vxg_outOLGroup(&report, nullptr, running == 0 ? "02006" : "02002") != VX_RC_OK)
             return VX_RC_NG;
     }
     if (in.monitor) {
         vxg_outTraceLog("システム監視機能で警告", F);
-        if (!writeRecord(outLog, "02003", &titled))
+        if (vxg_outOLGroup(&report, nullptr, "02003") != VX_RC_OK)
             return VX_RC_NG;
     }
     if (in.link) {
         vxg_outTraceLog("サーバー間連携機能で警告", F);
-        if (!writeRecord(outLog, "02001", &titled))
+        if (vxg_outOLGroup(&report, nullptr, "02001") != VX_RC_OK)
             return VX_RC_NG;
     }
 
-    if (titled) {
+    if (report.titled) {
         vxg_outTraceLog("複数ネットワークIFありで、警告が発生＞終了(1)", F);
         return vxg_outSysMessage("02003") == 0 ? VX_RC_FINDINGS : VX_RC_NG;
     }

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "nodepolicy.h"
+#include "nodereport.h"
 #include "runping.h"
 #include "vx/cluster.h"
 #include "vx/frame.h"
@@ -67,43 +68,9 @@ bool writeRows(const char *outLog, const NODRec &node)
 // 1 rows written; 0 nothing to report ("11006" printed); -1 a write failed.
 int report(const char *outLog, const RecList<NODRec> *nodes)
 {
-    int32_t unanswered = 0;
-    for (int32_t i = 0; i < nodes->count; ++i) {
-        const NODRec &node = nodes->items[i];
-        if (node.probeResult != -1)
-            continue;
-        if (unanswered == 0 &&
-            (vxg_outSysMessage("11004") != 0 || vxg_outOLTitle(outLog) != 0 ||
-             vxg_outOLMessageEx("11001", outLog, 0) != 0 ||
-             vxg_outOLString(outLog, "%s", kColumnHeader) != 0))
-            return VX_RC_NG;
-        if (!writeRows(outLog, node))
-            return VX_RC_NG;
-        ++unanswered;
-    }
-    int32_t notProbed = 0;
-    for (int32_t i = 0; i < nodes->count; ++i) {
-        const NODRec &node = nodes->items[i];
-        if (node.checkFlag != '0')
-            continue;
-        if (notProbed == 0) {
-            bool ok;
-            if (unanswered > 0)
-                ok = vxg_outOLString(outLog, "%s", "\n") == 0 &&
-                     vxg_outOLMessageEx("11002", outLog, 1) == 0;
-            else
-                ok = vxg_outSysMessage("11005") == 0 && vxg_outOLTitle(outLog) == 0 &&
-                     vxg_outOLMessageEx("11002", outLog, 0) == 0;
-            if (!ok || vxg_outOLString(outLog, "%s", kColumnHeader) != 0)
-                return VX_RC_NG;
-        }
-        if (!writeRows(outLog, node))
-            return VX_RC_NG;
-        ++notProbed;
-    }
-    if (unanswered > 0 || notProbed > 0)
-        return vxg_outOLString(outLog, "%s", "\n\n") == 0 ? VX_RC_FINDINGS : VX_RC_NG;
-    return vxg_outSysMessage("11006") == 0 ? VX_RC_OK : VX_RC_NG;
+    static const VxNodeReportForm form = {"11004", "11001", "11005", "11002", "11006",
+                                          kColumnHeader, writeRows};
+    return vxl_outNodeReport(nodes, outLog, form);
 }
 
 // Reads the policies and the node table of the product into nodes.
@@ -209,7 +176,7 @@ int vxl_runNODPing(RecList<NODRec> *nodes)
             if (rc == VX_RC_OK) {
                 vxg_outTraceLog("成功", F);
             } else if (rc == VX_RC_NOANSWER) {
-                node.probeResult = -1;
+                node.probeResult = VX_NODE_SILENT;
                 vxg_outTraceLog("失敗", F);
             } else {
                 return VX_RC_NG;

@@ -170,6 +170,7 @@ void classify(TCPCHKRec *t)
 // Classifies every target and writes the report rows. 1 rows written; 0 none; -1 failure.
 int report(const char *outLog, RecList<TCPCHKRec> *targets)
 {
+    VxReport head(outLog);
     int rows = 0;
     std::string row;
     for (int32_t i = 0; i < targets->count; ++i) {
@@ -178,8 +179,7 @@ int report(const char *outLog, RecList<TCPCHKRec> *targets)
         if (t.ErrMsg[0] == '\0')
             continue;
         if (rows == 0) {
-            if (vxg_outSysMessage("10003") != 0 || vxg_outOLTitle(outLog) != 0 ||
-                vxg_outOLMessageEx("10001", outLog, 0) != 0 ||
+            if (vxg_outOLGroup(&head, "10003", "10001") != VX_RC_OK ||
                 vxg_outOLString(outLog, "%s", "[接続先], [機能名], [ポート番号], [情報]\n") != 0)
                 return VX_RC_NG;
         }

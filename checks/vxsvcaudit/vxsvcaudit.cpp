@@ -280,7 +280,9 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
 int writeReport(const char *outLog, const char *servicesPath,
                 const RecList<ServErrorInfo> *errors)
 {
-    if (vxg_outOLTitle(outLog) != 0 || vxg_outOLMessageEx("06001", outLog, 0) != 0)
+    // The console message follows the report.
+    VxReport report(outLog);
+    if (vxg_outOLGroup(&report, nullptr, "06001") != VX_RC_OK)
         return VX_RC_NG;
     if (vxg_outOLString(outLog, "Servicesファイル名：%s\n\n", servicesPath) != 0)
         return VX_RC_NG;

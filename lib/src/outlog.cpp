@@ -204,6 +204,18 @@ int vxg_outOLTitle(const char *outLog)
     return closeLog(fp, ok, F);
 }
 
+int vxg_outOLGroup(VxReport *report, const char *msgId, const char *recId)
+{
+    if (!report->titled) {
+        if (msgId != nullptr && vxg_outSysMessage(msgId) != 0)
+            return VX_RC_NG;
+        if (vxg_outOLTitle(report->outLog) != 0)
+            return VX_RC_NG;
+        report->titled = true;
+    }
+    return vxg_outOLMessageEx(recId, report->outLog, 0) == 0 ? VX_RC_OK : VX_RC_NG;
+}
+
 int vxg_outOLString(const char *outLog, const char *format, ...)
 {
     static const char F[] = "vxg_outOLString";
