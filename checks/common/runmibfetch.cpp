@@ -13,8 +13,9 @@
 
 namespace {
 
-// The capture file's name; the same in every program that queries through mibfetch.
-const char kCapture[] = "vxl_runMibfetch";
+// The query's trace name, and its capture file's name in every program that queries through
+// mibfetch.
+const char F[] = "vxl_runMibfetch";
 
 }  // namespace
 
@@ -27,13 +28,13 @@ int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
 
 int vxl_scanMibfetchOut(FILE *stream, const char *objName)
 {
-    return vxg_chkAnswerLine(stream, objName, kCapture);
+    return vxg_chkAnswerLine(stream, objName, F);
 }
 
 int vxl_runMibfetch(const char *cmdline, const char *objName)
 {
     static const VxCaptureRules rules = {"コマンド実行結果オープンエラー", "コマンド実行エラー"};
-    return vxg_runCapture(kCapture, cmdline, rules,
+    return vxg_runCapture(F, cmdline, rules,
                           [&](FILE *stream) { return vxl_scanMibfetchOut(stream, objName); });
 }
 
@@ -41,14 +42,14 @@ int vxl_askMibfetch(const char *mibfetch, const char *address, const char *commu
                     const char *objName, const char *funcName)
 {
     char cmd[VX_MIBFETCH_CMD_SIZE];
-    if (vxl_makMibfetchCmd(cmd, mibfetch, address, objName, community) != 0) {
+    if (vxl_makMibfetchCmd(cmd, mibfetch, address, objName, community) != VX_RC_OK) {
         vxg_outTraceLog("コマンドライン作成エラー", funcName);
-        return -1;
+        return VX_RC_NG;
     }
     int rc = vxl_runMibfetch(cmd, objName);
-    if (rc == 0)
+    if (rc == VX_RC_OK)
         vxg_outTraceLogEx(funcName, "%s成功", objName);
-    else if (rc == 18)
+    else if (rc == VX_RC_NOANSWER)
         vxg_outTraceLogEx(funcName, "%s失敗", objName);
     return rc;
 }

@@ -26,32 +26,32 @@ bool writeRow(const char *outLog, const NODRec &node)
 
 int vxl_runNODMibfetch(RecList<NODRec> *nodes, const char *mibfetch)
 {
-    static const char *const fn = "vxl_runNODMibfetch";
+    static const char F[] = "vxl_runNODMibfetch";
     VxMeter meter((uint64_t)nodes->count, false);
     vxg_strMeter(&meter);
     for (int32_t i = 0; i < nodes->count; ++i) {
         NODRec *node = &nodes->items[i];
-        vxg_outTraceLogEx(fn, "[チェックIPアドレス]:[%s]", node->ipAddress);
+        vxg_outTraceLogEx(F, "[チェックIPアドレス]:[%s]", node->ipAddress);
         if (node->checkFlag != '1') {
-            vxg_outTraceLog("警告レコードスキップ", fn);
+            vxg_outTraceLog("警告レコードスキップ", F);
         } else {
-            int rc = vxl_askMibfetch(mibfetch, node->ipAddress, node->community, kOperStatus, fn);
-            if (rc == 18)
+            int rc = vxl_askMibfetch(mibfetch, node->ipAddress, node->community, kOperStatus, F);
+            if (rc == VX_RC_NOANSWER)
                 node->probeResult = VX_NODE_SILENT;
-            else if (rc != 0)
-                return -1;
+            else if (rc != VX_RC_OK)
+                return VX_RC_NG;
             if (node->probeResult == VX_NODE_OK) {
-                rc = vxl_askMibfetch(mibfetch, node->ipAddress, node->community, kAdminStatus, fn);
-                if (rc == 18)
+                rc = vxl_askMibfetch(mibfetch, node->ipAddress, node->community, kAdminStatus, F);
+                if (rc == VX_RC_NOANSWER)
                     node->probeResult = VX_NODE_SILENT;
-                else if (rc != 0)
-                    return -1;
+                else if (rc != VX_RC_OK)
+                    return VX_RC_NG;
             }
         }
         vxg_advMeter(&meter, 1);
     }
     vxg_endMeter(&meter);
-    return 0;
+    return VX_RC_OK;
 }
 
 int vxl_outAgentReport(const RecList<NODRec> *nodes, const char *outLog)

@@ -213,7 +213,7 @@ int vxl_addListIFSPERR(RecList<IfSpErrInfo> *list, const char *node, const char 
 int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemId,
                   const char *index, bool *cut)
 {
-    static const char fn[] = "vxl_addListKK";
+    static const char F[] = "vxl_addListKK";
     for (int32_t i = 0; i < list->count; ++i) {
         KKInfo &e = list->items[i];
         if (strcmp(e.itemId, itemId) != 0)
@@ -221,14 +221,14 @@ int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemI
         if (hasBlankEntry(e.interfaces, index))
             return VX_RC_OK;
         vxg_catCutString(e.interfaces, sizeof e.interfaces, (std::string(" ") + index).c_str(),
-                         fn, cut);
+                         F, cut);
         return VX_RC_OK;
     }
     KKInfo rec{};
     copyField(rec.kindCode, sizeof rec.kindCode, kindCode);
     copyField(rec.itemId, sizeof rec.itemId, itemId);
-    vxg_catCutString(rec.interfaces, sizeof rec.interfaces, index, fn, cut);
-    return vxg_appendRecord(list, &rec, fn);
+    vxg_catCutString(rec.interfaces, sizeof rec.interfaces, index, F, cut);
+    return vxg_appendRecord(list, &rec, F);
 }
 
 int vxl_outIfWatchReport(const char *outLog, const RecList<SnmpErrInfo> *snmpErr,

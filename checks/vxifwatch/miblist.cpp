@@ -18,21 +18,21 @@ int vxl_addList(RecList<MibLstInfo> *list, const MibLstInfo *rec)
 
 int vxl_getMIBList(RecList<MibLstInfo> *list)
 {
-    static const char G[] = "vxl_getMIBList";
+    static const char F[] = "vxl_getMIBList";
     FILE *stream = nullptr;
     if (vxg_opnUseFile(3, &stream) != 0 || stream == nullptr) {
-        vxg_outTraceLog("外部ファイル オープンエラー", G);
+        vxg_outTraceLog("外部ファイル オープンエラー", F);
         return VX_RC_NG;
     }
     MibLstInfo rec;
     memset(&rec, 0, sizeof rec);
     int result = VX_RC_OK;
-    VxLineReader reader(stream, VX_LINE_USEFILE, G);
+    VxLineReader reader(stream, VX_LINE_USEFILE, F);
     for (char *line; result == VX_RC_OK && vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
-        if (vxg_getCmpLstLine(line, &rec, G) != VX_RC_OK) {
+        if (vxg_getCmpLstLine(line, &rec, F) != VX_RC_OK) {
             result = VX_RC_NG;
         } else if (vxl_addList(list, &rec) != 0) {
-            vxg_outTraceLog("リスト追加エラー", G);
+            vxg_outTraceLog("リスト追加エラー", F);
             result = VX_RC_NG;
         }
     }

@@ -73,11 +73,17 @@ int report(const char *outLog, const RecList<NODRec> *nodes)
     return vxl_outNodeReport(nodes, outLog, form);
 }
 
-// Reads the policies and the node table of the product into nodes.
-// 0 go on (nodes may be empty only when the caller must report "11003"); 2 ended with a
-// console message and result 0; -1 failure.
-int readNodes(const VxInstallInfo *info, RecList<NODRec> *nodes, RecList<NMPRec> *monitor,
-              RecList<NMPRec> *display)
+// A step of readNodes failed: the check ends with -1.
+bool fail(int *result)
+{
+    *result = VX_RC_NG;
+    return false;
+}
+
+// Reads the policies and the node table of the product into nodes. true go on; false the
+// check ends here with *result (a console message has been printed, or a failure).
+bool readNodes(const VxInstallInfo *info, RecList<NODRec> *nodes, RecList<NMPRec> *monitor,
+               RecList<NMPRec> *display, int *result)
 {
     static const char F[] = "main";
     static char cluster[VX_CLUSTER_PATH_SIZE];
@@ -86,15 +92,16 @@ int readNodes(const VxInstallInfo *info, RecList<NODRec> *nodes, RecList<NMPRec>
 
     if (vxl_getClusterPath(cluster) != 0) {
         vxg_outTraceLog("クラスタ環境チェックエラー", F);
-        return VX_RC_NG;
+        return fail(result);
     }
     const char *base = cluster[0] != '\0' ? cluster : info->Path;
     if (!joinPath(folder, base, kPolicyFolder))
-        return VX_RC_NG;
+        return fail(result);
     if (cluster[0] != '\0' && vxg_getFileType(folder) != VX_RC_ISDIR) {
         // Only the active node of a cluster has the product's folders.
         vxg_outTraceLogEx(F, "クラスタパスなし[%s]", folder);
-        return vxg_outSysMessage("11007") == 0 ? VX_RC_HELPSHOWN : VX_RC_NG;
+        *result = vxg_outSysMessage("11007") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
     }
     vxg_outTraceLogEx(F, "設定ファイルパス[%s]", folder);
 
@@ -103,22 +110,26 @@ int readNodes(const VxInstallInfo *info, RecList<NODRec> *nodes, RecList<NMPRec>
         !joinPath(path, folder, "nmnp.ini") ||
         vxl_getNMPList(path, display, VX_NMP_KIND_DISPLAY) != 0) {
         vxg_outTraceLog("設定ファイル 情報取得エラー", F);
-        return VX_RC_NG;
+        return fail(result);
     }
-    if (monitor->count == 0 && display->count == 0)
-        return vxg_outSysMessage("11003") == 0 ? VX_RC_HELPSHOWN : VX_RC_NG;
+    if (monitor->count == 0 && display->count == 0) {
+        *result = vxg_outSysMessage("11003") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
+    }
 
     if (!joinPath(folder, base, kNodeFolder))
-        return VX_RC_NG;
+        return fail(result);
     vxg_outTraceLogEx(F, "情報ファイルパス[%s]", folder);
     if (!joinPath(path, folder, "NOD_050100.csv") ||
         vxl_getNODList(monitor, path, nodes) != 0 || vxl_getNODList(display, path, nodes) != 0) {
         vxg_outTraceLog("情報ファイル 情報取得エラー", F);
-        return VX_RC_NG;
+        return fail(result);
     }
-    if (nodes->count == 0)
-        return vxg_outSysMessage("11003") == 0 ? VX_RC_HELPSHOWN : VX_RC_NG;
-    return VX_RC_OK;
+    if (nodes->count == 0) {
+        *result = vxg_outSysMessage("11003") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
+    }
+    return true;
 }
 
 int pingWork(const char *outLog, VxInstallInfo *info, RecList<NODRec> *nodes,
@@ -134,11 +145,9 @@ int pingWork(const char *outLog, VxInstallInfo *info, RecList<NODRec> *nodes,
     if (info->RunMode == 1) {
         if (strcmp(info->InstallType, "OMSV") != 0 && strcmp(info->InstallType, "SMSV") != 0)
             return vxg_outSysMessage("11002") == 0 ? VX_RC_OK : VX_RC_NG;
-        int rc = readNodes(info, nodes, monitor, display);
-        if (rc == VX_RC_HELPSHOWN)
-            return VX_RC_OK;
-        if (rc != VX_RC_OK)
-            return VX_RC_NG;
+        int result = VX_RC_OK;
+        if (!readNodes(info, nodes, monitor, display, &result))
+            return result;
     }
     if (vxl_runNODPing(nodes) != 0) {
         vxg_outTraceLog("ping 発行エラー", F);

@@ -24,19 +24,22 @@ namespace {
 
 const char F[] = "main";
 
-// 1 use the line, 0 skip it, -1 failure (traced).
-int lineApplies(const CmpLstInfo *rec, const VxInstallInfo *info)
+// What the line tests decide.
+enum LineVerdict { LINE_SKIP = 0, LINE_USE = 1, LINE_FAILED = VX_RC_NG };
+
+// LINE_USE, LINE_SKIP, or LINE_FAILED (traced).
+LineVerdict lineApplies(const CmpLstInfo *rec, const VxInstallInfo *info)
 {
     if (strcmp(rec->tcpCheck, "1") != 0) {
         vxg_outTraceLog("TCPチェックOFF行：次へ", F);
-        return 0;
+        return LINE_SKIP;
     }
     if (rec->osName[0] != '\0' && strcmp(rec->osName, "Windows") != 0) {
         vxg_outTraceLogEx(F, "%s以外の行[%s]：次へ", "Windows", rec->osName);
-        return 0;
+        return LINE_SKIP;
     }
     if (info->RunMode != 1)
-        return 1;
+        return LINE_USE;
     if (rec->tcpInstallTypes[0] != '\0') {
         std::string word(strlen(rec->tcpInstallTypes) + 1, '\0');
         uint32_t pos = 0;
@@ -53,21 +56,21 @@ int lineApplies(const CmpLstInfo *rec, const VxInstallInfo *info)
         }
         if (!match) {
             vxg_outTraceLogEx(F, "インストール種別が合わない[%s]：次へ", rec->tcpInstallTypes);
-            return 0;
+            return LINE_SKIP;
         }
     }
     if (rec->componentKey[0] != '\0') {
         int rc = vxl_chkInstallCmp_Sub(rec->componentKey);
         if (rc == VX_RC_NOCOMPONENT) {
             vxg_outTraceLogEx(F, "インストールされていないコンポ[%s]：次へ", rec->componentKey);
-            return 0;
+            return LINE_SKIP;
         }
         if (rc != VX_RC_OK) {
             vxg_outTraceLog("コンポーネントインストールチェックエラー", F);
-            return -1;
+            return LINE_FAILED;
         }
     }
-    return 1;
+    return LINE_USE;
 }
 
 // Hands a selected line to the builder its default port names. 0 or -1 (traced).
@@ -108,10 +111,10 @@ int readUseFile(FILE *fp, CmpLstInfo *rec, const VxInstallInfo *info,
     for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         if (vxg_getCmpLstLine(line, rec, F) != VX_RC_OK)
             return VX_RC_NG;
-        int applies = lineApplies(rec, info);
-        if (applies < 0)
+        LineVerdict verdict = lineApplies(rec, info);
+        if (verdict == LINE_FAILED)
             return VX_RC_NG;
-        if (applies > 0 && buildTargets(rec, info, services, targets) != VX_RC_OK)
+        if (verdict == LINE_USE && buildTargets(rec, info, services, targets) != VX_RC_OK)
             return VX_RC_NG;
     }
     return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;

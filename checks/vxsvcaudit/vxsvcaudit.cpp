@@ -40,10 +40,14 @@ int vxl_chkServicesFile(const RecList<ServicesInfo> *list, const char *name,
                         const char *protocol, int32_t *index);
 int vxl_addServErrorInfo(RecList<ServErrorInfo> *list, const ServErrorInfo *rec);
 
+// What vxl_chkServicesFile finds for a line; the last three are also the kinds of finding.
+enum ServLookup { SERV_FOUND = 0, SERV_NO_NAME = 1, SERV_OTHER_PROTOCOL = 2, SERV_PORT_CLASH = 3 };
+
 namespace {
 
 const char F[] = "main";
 
+// The texts of the kinds of finding, by ServLookup.
 const char *const ServErrorText[] = {
     "",
     "サービス定義ファイルにサービス名が含まれていない",
@@ -192,13 +196,14 @@ int checkLine(const ServLstInfo *rec, const RecList<ServicesInfo> *services,
 {
     int32_t index = -1;
     int r = vxl_chkServicesFile(services, rec->service, rec->protocol, &index);
-    if (r == 1) {
-        vxg_outTraceLogEx(F, "サービス定義ファイルにサービス名が含まれていない＞エラー[%d]", 1);
-        return addFinding(errors, rec->service, rec->port, rec->protocol, 1);
+    if (r == SERV_NO_NAME) {
+        vxg_outTraceLogEx(F, "サービス定義ファイルにサービス名が含まれていない＞エラー[%d]",
+                          SERV_NO_NAME);
+        return addFinding(errors, rec->service, rec->port, rec->protocol, SERV_NO_NAME);
     }
-    if (r == 2) {
-        vxg_outTraceLogEx(F, "プロトコルの定義が異なる＞エラー[%d]", 2);
-        return addFinding(errors, rec->service, rec->port, rec->protocol, 2);
+    if (r == SERV_OTHER_PROTOCOL) {
+        vxg_outTraceLogEx(F, "プロトコルの定義が異なる＞エラー[%d]", SERV_OTHER_PROTOCOL);
+        return addFinding(errors, rec->service, rec->port, rec->protocol, SERV_OTHER_PROTOCOL);
     }
     vxg_outTraceLog("サービス定義ファイルに含まれている＞ＯＫ", F);
     const ServicesInfo *found = &services->items[index];
@@ -209,8 +214,9 @@ int checkLine(const ServLstInfo *rec, const RecList<ServicesInfo> *services,
             vxg_cmpStri(s->protocol, found->protocol) != 0)
             continue;
         if (++same == 2) {
-            vxg_outTraceLogEx(F, "ポート番号/プロトコル が他の定義と重複＞エラー[%d]", 3);
-            return addFinding(errors, found->name, found->port, found->protocol, 3);
+            vxg_outTraceLogEx(F, "ポート番号/プロトコル が他の定義と重複＞エラー[%d]",
+                              SERV_PORT_CLASH);
+            return addFinding(errors, found->name, found->port, found->protocol, SERV_PORT_CLASH);
         }
     }
     return VX_RC_OK;
@@ -337,22 +343,23 @@ int svcWork(const char *outLog, VxInstallInfo *info)
 
 } // namespace
 
-// 0 an entry has name with protocol (index of the first one stored); 2 name present, protocol
-// not; 1 name absent. Both compared without regard to ASCII case.
+// SERV_FOUND (0) an entry has name with protocol (index of the first one stored);
+// SERV_OTHER_PROTOCOL (2) name present, protocol not; SERV_NO_NAME (1) name absent. Both
+// compared without regard to ASCII case.
 int vxl_chkServicesFile(const RecList<ServicesInfo> *list, const char *name,
                         const char *protocol, int32_t *index)
 {
-    static const char FN[] = "vxl_chkServicesFile";
-    int result = 1;
+    static const char F[] = "vxl_chkServicesFile";
+    int result = SERV_NO_NAME;
     for (int32_t i = 0; i < list->count; ++i) {
         if (vxg_cmpStri(list->items[i].name, name) != 0)
             continue;
-        vxg_outTraceLog("サービス名一致", FN);
-        result = 2;
+        vxg_outTraceLog("サービス名一致", F);
+        result = SERV_OTHER_PROTOCOL;
         if (vxg_cmpStri(list->items[i].protocol, protocol) == 0) {
-            vxg_outTraceLog("プロトコル一致", FN);
+            vxg_outTraceLog("プロトコル一致", F);
             *index = i;
-            return 0;
+            return SERV_FOUND;
         }
     }
     return result;

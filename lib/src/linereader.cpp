@@ -33,7 +33,7 @@ int nextLine(VxLineReader *reader, char **line)
 {
     for (;;) {
         int size = vxg_getLineSize(reader->stream);
-        if (size < 0)
+        if (size == VX_LINESIZE_END)
             return VX_LINE_END;
         if (!makeRoom(reader, (size_t)size)) {
             if (reader->funcName != nullptr)
