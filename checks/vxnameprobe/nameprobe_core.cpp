@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vx/cluster.h"
 #include "vx/linereader.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -46,44 +47,16 @@ int vxg_chkIpAddr(const char *text)
     return parts == 4 ? VX_RC_OK : VX_RC_NG;
 }
 
-int vxl_getNodeColumn(const char *line, char *out, size_t size)
-{
-    out[0] = '\0';
-    int column = 0;
-    const char *p = line;
-    while (*p != '\0') {
-        while (*p == '\t')
-            ++p;
-        if (*p == '\0')
-            break;
-        const char *start = p;
-        while (*p != '\0' && *p != '\t')
-            ++p;
-        if (++column == 3) {
-            size_t len = (size_t)(p - start);
-            int rc = VX_RC_OK;
-            if (len >= size) {
-                len = size - 1;
-                rc = 1;
-            }
-            memcpy(out, start, len);
-            out[len] = '\0';
-            return rc;
-        }
-    }
-    return VX_RC_NOMATCH;
-}
-
 int vxl_readNodeNames(FILE *stream, RecList<HostsInfo> *list, const char *funcName)
 {
     VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
     for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         HostsInfo rec;
         memset(&rec, 0, sizeof rec);
-        int rc = vxl_getNodeColumn(line, rec.name, sizeof rec.name);
+        int rc = vxg_getNodeColumn(line, rec.name, sizeof rec.name);
         if (rc == VX_RC_NOMATCH)
             continue;
-        if (rc == 1)
+        if (rc == VX_NODE_COLUMN_CUT)
             vxg_outTraceLogEx(funcName, "ノード名が長すぎるため切り詰め[%s]", rec.name);
         if (vxl_addHostsInfo(list, &rec) != 0) {
             vxg_outTraceLog("hostsinfo情報構造体定義エラー", funcName);

@@ -201,25 +201,13 @@ int nicWork(const char *outLog, VxInstallInfo *info)
     return vxg_outSysMessage("02005") == 0 ? VX_RC_OK : VX_RC_NG;
 }
 
-// True when the trimmed line's third tab-separated field (runs of tabs are one separator) is
-// exactly the all-addresses host name.
+// True when the node name of a listing line is exactly the all-addresses host name.
 bool hasAllAddressNode(const char *line)
 {
-    int field = 0;
-    const char *p = line;
-    while (*p != '\0') {
-        while (*p == '\t')
-            ++p;
-        if (*p == '\0')
-            break;
-        const char *start = p;
-        while (*p != '\0' && *p != '\t')
-            ++p;
-        if (++field == 3)
-            return (size_t)(p - start) == strlen(kAllAddresses) &&
-                   memcmp(start, kAllAddresses, strlen(kAllAddresses)) == 0;
-    }
-    return false;
+    // Room for the name alone: a longer column is cut and then is not the name.
+    char column[sizeof kAllAddresses];
+    return vxg_getNodeColumn(line, column, sizeof column) == VX_RC_OK &&
+           strcmp(column, kAllAddresses) == 0;
 }
 
 // 16 when a line of the node listing has the all-addresses host name; 0 none; -1 no memory.

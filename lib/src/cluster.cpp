@@ -222,6 +222,34 @@ int vxl_addVelkNodeInfo(RecList<VelkNodeInfo> *list, const VelkNodeInfo *rec)
     return vxg_addRecord<NodeKey>(list, rec, "vxl_addVelkNodeInfo", "重複レコードあり");
 }
 
+int vxg_getNodeColumn(const char *line, char *out, size_t size)
+{
+    out[0] = '\0';
+    int column = 0;
+    const char *p = line;
+    while (*p != '\0') {
+        while (*p == '\t')
+            ++p;
+        if (*p == '\0')
+            break;
+        const char *start = p;
+        while (*p != '\0' && *p != '\t')
+            ++p;
+        if (++column == 3) {
+            size_t len = (size_t)(p - start);
+            int rc = VX_RC_OK;
+            if (len >= size) {
+                len = size - 1;
+                rc = VX_NODE_COLUMN_CUT;
+            }
+            memcpy(out, start, len);
+            out[len] = '\0';
+            return rc;
+        }
+    }
+    return VX_RC_NOMATCH;
+}
+
 int vxl_readVelkNodeLst(FILE *stream, RecList<VelkNodeInfo> *list, const char *funcName)
 {
     static VelkNodeInfo rec;
