@@ -10,8 +10,8 @@
 #include "vx/vxcommon.h"
 
 /* Queries the agent of every node whose checkFlag is '1' ("ifOperStatus", then
- * "ifAdminStatus" while it answers), sets probeResult -1 for a silent one and draws the
- * progress meter after each node. 0; -1 a query could not be run. */
+ * "ifAdminStatus" while it answers), sets probeResult VX_NODE_SILENT for a silent one and
+ * draws the progress meter after each node. 0; -1 a query could not be run. */
 int vxl_runNODMibfetch(RecList<NODRec> *nodes, const char *mibfetch);
 
 /* Writes the two groups (silent agents, nodes listed as not probed) with their console

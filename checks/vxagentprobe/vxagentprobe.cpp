@@ -43,73 +43,73 @@ struct AgentRun {
     }
 };
 
-// Reads the policy and the node table into run->nodes. 0 go on; 1 the check ends here with
-// result *result (a console message has been printed or nothing is to be checked).
-int readNodes(AgentRun *run, const VxInstallInfo *info, int *result)
+// Reads the policy and the node table into run->nodes. true go on; false the check ends here
+// with *result (a console message has been printed or nothing is to be checked).
+bool readNodes(AgentRun *run, const VxInstallInfo *info, int *result)
 {
     if (strcmp(info->InstallType, "OMSV") != 0 && strcmp(info->InstallType, "SMSV") != 0) {
-        *result = vxg_outSysMessage("12002") == 0 ? 0 : -1;
-        return 1;
+        *result = vxg_outSysMessage("12002") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
     }
     static char cluster[VX_CLUSTER_PATH_SIZE];
-    if (vxl_getClusterPath(cluster) != 0) {
+    if (vxl_getClusterPath(cluster) != VX_RC_OK) {
         vxg_outTraceLog("クラスタ環境チェックエラー", F);
-        *result = -1;
-        return 1;
+        *result = VX_RC_NG;
+        return false;
     }
     const char *base = cluster[0] != '\0' ? cluster : info->Path;
     static char policyDir[VX_PATH_SIZE];
     static char path[VX_PATH_SIZE];
     bool fits = joinPath(policyDir, base, kPolicyFolder);
-    if (fits && cluster[0] != '\0' && vxg_getFileType(policyDir) != 4) {
+    if (fits && cluster[0] != '\0' && vxg_getFileType(policyDir) != VX_RC_ISDIR) {
         vxg_outTraceLogEx(F, "クラスタパスなし[%s]", policyDir);
-        *result = vxg_outSysMessage("12007") == 0 ? 0 : -1;
-        return 1;
+        *result = vxg_outSysMessage("12007") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
     }
     if (fits)
         vxg_outTraceLogEx(F, "設定ファイルパス[%s]", policyDir);
     if (!fits || !joinPath(path, policyDir, "nmnp.ini") ||
-        vxl_getNMPList(path, &run->policies, VX_NMP_KIND_DISPLAY) != 0) {
+        vxl_getNMPList(path, &run->policies, VX_NMP_KIND_DISPLAY) != VX_RC_OK) {
         vxg_outTraceLog("設定ファイル 情報取得エラー", F);
-        *result = -1;
-        return 1;
+        *result = VX_RC_NG;
+        return false;
     }
     if (run->policies.count == 0) {
-        *result = vxg_outSysMessage("12003") == 0 ? 0 : -1;
-        return 1;
+        *result = vxg_outSysMessage("12003") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
     }
     static char nodeDir[VX_PATH_SIZE];
     fits = joinPath(nodeDir, base, kNodeFolder);
     if (fits)
         vxg_outTraceLogEx(F, "情報ファイルパス[%s]", nodeDir);
     if (!fits || !joinPath(path, nodeDir, "NOD_050100.csv") ||
-        vxl_getNODList(&run->policies, path, &run->nodes) != 0) {
+        vxl_getNODList(&run->policies, path, &run->nodes) != VX_RC_OK) {
         vxg_outTraceLog("情報ファイル 情報取得エラー", F);
-        *result = -1;
-        return 1;
+        *result = VX_RC_NG;
+        return false;
     }
     if (run->nodes.count == 0) {
-        *result = vxg_outSysMessage("12003") == 0 ? 0 : -1;
-        return 1;
+        *result = vxg_outSysMessage("12003") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 int agentWork(const char *outLog, VxInstallInfo *info)
 {
     AgentRun run;
     if (info->RunMode == 1) {
-        int result = 0;
-        if (readNodes(&run, info, &result) != 0)
+        int result = VX_RC_OK;
+        if (!readNodes(&run, info, &result))
             return result;
     }
-    if (vxg_makUseFilePath(&run.mibfetch, 1) != 0 || run.mibfetch == nullptr) {
+    if (vxg_makUseFilePath(&run.mibfetch, 1) != VX_RC_OK || run.mibfetch == nullptr) {
         vxg_outTraceLog("外部ファイルパス名取得エラー", F);
-        return -1;
+        return VX_RC_NG;
     }
-    if (vxl_runNODMibfetch(&run.nodes, run.mibfetch) != 0) {
+    if (vxl_runNODMibfetch(&run.nodes, run.mibfetch) != VX_RC_OK) {
         vxg_outTraceLog("mibfetch 発行エラー", F);
-        return -1;
+        return VX_RC_NG;
     }
     return vxl_outAgentReport(&run.nodes, outLog);
 }

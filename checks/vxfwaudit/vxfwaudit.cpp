@@ -14,6 +14,8 @@
 #include "vx/frame.h"
 #include "vx/ini.h"
 #include "vx/install.h"
+#include "vx/linereader.h"
+#include "vx/meter.h"
 #include "vx/outlog.h"
 #include "vx/process.h"
 #include "vx/services.h"
@@ -25,30 +27,24 @@ namespace {
 
 const char F[] = "main";
 
-// The progress row: 50 "#" under 50 "-", drawn in steps of ten as the preparation advances.
+// The progress row drawn in five steps of ten marks as the preparation advances.
 struct Progress {
-    int marks = 0;
+    VxMeter meter{5, false};
     bool ended = false;
 
     void start()
     {
-        vxg_outStdString("%s\n", "--------------------------------------------------");
-        to(10);
+        vxg_strMeter(&meter);
+        step();
     }
-    void to(int target)
-    {
-        while (marks < target) {
-            vxg_outStdString("%s", "#");
-            ++marks;
-        }
-    }
+    void step() { vxg_advMeter(&meter, 1); }
     // Completes the row; every end with 0 or 1 does this before its message.
     void end()
     {
         if (ended)
             return;
-        to(50);
-        vxg_outStdString("%s", "\n");
+        vxg_advMeter(&meter, meter.total - meter.done);
+        vxg_endMeter(&meter);
         ended = true;
     }
 };
@@ -193,14 +189,8 @@ LineOutcome judgeLine(Run *run)
 LineOutcome handleLine(Run *run, const char *line, const VxInstallInfo *info)
 {
     CmpLstInfo *rec = &run->rec;
-    if (vxl_chkCmpLstFrm(line, VX_LAYOUT_CMPLST) != VX_RC_OK) {
-        vxg_outTraceLog("フォーマットエラー", F);
+    if (vxg_getCmpLstLine(line, rec, F) != VX_RC_OK)
         return LINE_FAILED;
-    }
-    if (vxl_setCmpLstFrm(line, rec) != VX_RC_OK) {
-        vxg_outTraceLog("内容取得エラー", F);
-        return LINE_FAILED;
-    }
     if (rec->osName[0] != '\0' && strcmp(rec->osName, "Windows") != 0) {
         vxg_outTraceLogEx(F, "%s以外の行[%s]：次へ", "Windows", rec->osName);
         return LINE_DONE;
@@ -241,30 +231,12 @@ LineOutcome handleLine(Run *run, const char *line, const VxInstallInfo *info)
 // Reads the lines of the open use file. false: the check ends with -1.
 bool readUseFile(Run *run, const VxInstallInfo *info)
 {
-    for (;;) {
-        int size = vxg_getLineSize(run->useFile);
-        if (size < 0)
-            return true;
-        char *line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
-            return false;
-        }
-        if (fgets(line, size, run->useFile) == nullptr) {
-            free(line);
-            return true;
-        }
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        LineOutcome outcome = LINE_DONE;
-        if (line[0] != '\0' && line[0] != '#') {
-            vxg_outTraceLog("[行取得]", F);
-            vxg_outTraceLog(line, F);
-            outcome = handleLine(run, line, info);
-        }
-        free(line);
-        if (outcome == LINE_FAILED)
+    VxLineReader reader(run->useFile, VX_LINE_USEFILE, F);
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+        if (handleLine(run, line, info) == LINE_FAILED)
             return false;
     }
+    return reader.result == VX_LINE_END;
 }
 
 // The error table, then the warning table. 0 nothing found; 1 written; -1 a write failed.
@@ -272,9 +244,11 @@ int writeReports(Run *run, const char *outLog)
 {
     const WarList &list = run->findings;
     const int32_t used = list.errCount + list.warnCount;
+    // With errors, their console message stands for the warnings too.
+    VxReport report(outLog);
     if (list.errCount > 0) {
-        if (vxg_outSysMessage("01007") != 0 || vxg_outOLTitle(outLog) != 0 ||
-            vxg_outOLMessageEx("01002", outLog, 0) != 0 || !writeProfileLine(outLog, run->profile) ||
+        if (vxg_outOLGroup(&report, "01007", "01002") != VX_RC_OK ||
+            !writeProfileLine(outLog, run->profile) ||
             vxg_outOLString(outLog, "%s", "[機能名],[ポート番号/プロトコル],[プログラム名]\n") != 0)
             return VX_RC_NG;
         for (int32_t i = 0; i < used; ++i) {
@@ -287,10 +261,8 @@ int writeReports(Run *run, const char *outLog)
             return VX_RC_NG;
     }
     if (list.warnCount > 0) {
-        if (list.errCount == 0 &&
-            (vxg_outSysMessage("01005") != 0 || vxg_outOLTitle(outLog) != 0))
-            return VX_RC_NG;
-        if (vxg_outOLMessageEx("01003", outLog, 0) != 0 || !writeProfileLine(outLog, run->profile) ||
+        if (vxg_outOLGroup(&report, "01005", "01003") != VX_RC_OK ||
+            !writeProfileLine(outLog, run->profile) ||
             vxg_outOLString(outLog, "%s",
                             "[機能名],[ポート番号/プロトコル],[プログラム名],[スコープ]\n") != 0)
             return VX_RC_NG;
@@ -337,7 +309,7 @@ int fwWork(const char *outLog, VxInstallInfo *info)
     }
     vxg_outTraceLog("カレントプロファイル取得ＯＫ", F);
     run.isStandard = strcmp(run.profile, "DOMAIN") == 0 ? 0 : 1;
-    run.progress.to(20);
+    run.progress.step();
 
     rc = vxl_chkFirewallSetting(run.isStandard);
     if (rc == VX_RC_FWDISABLED) {
@@ -348,8 +320,9 @@ int fwWork(const char *outLog, VxInstallInfo *info)
     if (rc == VX_RC_FWNOEXCEPT) {
         run.progress.end();
         vxg_outTraceLog("例外を許可しないON", F);
-        if (vxg_outSysMessage("01004") != 0 || vxg_outOLTitle(outLog) != 0 ||
-            vxg_outOLMessageEx("01001", outLog, 0) != 0 || !writeProfileLine(outLog, run.profile) ||
+        VxReport report(outLog);
+        if (vxg_outOLGroup(&report, "01004", "01001") != VX_RC_OK ||
+            !writeProfileLine(outLog, run.profile) ||
             vxg_outOLString(outLog, "%s", "\n") != 0)
             return VX_RC_NG;
         return VX_RC_FINDINGS;
@@ -359,13 +332,13 @@ int fwWork(const char *outLog, VxInstallInfo *info)
         return VX_RC_NG;
     }
     vxg_outTraceLog("ファイアウォール設定ＯＫ", F);
-    run.progress.to(30);
+    run.progress.step();
 
     if (vxl_opnNetshShow(VX_FW_PORT_CAPTURE, &run.portOut, "portopening", "ENABLE") != VX_RC_OK) {
         vxg_outTraceLog("ポートコンフィグコマンド実行結果オープンエラー", F);
         return VX_RC_NG;
     }
-    run.progress.to(40);
+    run.progress.step();
     if (vxl_opnNetshShow(VX_FW_PROGRAM_CAPTURE, &run.progOut, "allowedprogram", "ENABLE") !=
         VX_RC_OK) {
         vxg_outTraceLog("プログラムコンフィグコマンド実行結果オープンエラー", F);

@@ -94,9 +94,9 @@ int heapWork(const char *outLog, VxInstallInfo *info)
 
     if (size <= kHeapLimitKB && present == 1) {
         vxg_outTraceLog("ヒープサイズが512以下はエラー＞終了(1)", F);
-        if (vxg_outOLTitle(outLog) != 0)
-            return VX_RC_NG;
-        if (vxg_outOLMessageEx("08001", outLog, 0) != 0)
+        // The console message follows the report.
+        VxReport report(outLog);
+        if (vxg_outOLGroup(&report, nullptr, "08001") != VX_RC_OK)
             return VX_RC_NG;
         if (vxg_outSysMessage("08002") != 0)
             return VX_RC_NG;

@@ -105,8 +105,6 @@ int printMibGroup(const char *outLog, const char *masterPath, const char *node,
 
 int writeMibReport(const char *outLog, const RecList<MibErrInfo> *mibErr, const char *masterPath)
 {
-    if (vxg_outOLMessageEx("13002", outLog, 0) != 0)
-        return VX_RC_NG;
     RecList<KKInfo> kk;
     bool namesCut = false;
     bool kkCut = false;
@@ -155,8 +153,6 @@ int writeMibReport(const char *outLog, const RecList<MibErrInfo> *mibErr, const 
 
 int writeIfSpeedReport(const char *outLog, const RecList<IfSpErrInfo> *ifSpErr)
 {
-    if (vxg_outOLMessageEx("13003", outLog, 0) != 0)
-        return VX_RC_NG;
     char *names = (char *)calloc(1, VX_GROUP_TEXT_SIZE);
     if (names == nullptr) {
         vxg_outTraceLog("メモリーの確保エラー", "main");
@@ -217,7 +213,7 @@ int vxl_addListIFSPERR(RecList<IfSpErrInfo> *list, const char *node, const char 
 int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemId,
                   const char *index, bool *cut)
 {
-    static const char fn[] = "vxl_addListKK";
+    static const char F[] = "vxl_addListKK";
     for (int32_t i = 0; i < list->count; ++i) {
         KKInfo &e = list->items[i];
         if (strcmp(e.itemId, itemId) != 0)
@@ -225,14 +221,14 @@ int vxl_addListKK(RecList<KKInfo> *list, const char *kindCode, const char *itemI
         if (hasBlankEntry(e.interfaces, index))
             return VX_RC_OK;
         vxg_catCutString(e.interfaces, sizeof e.interfaces, (std::string(" ") + index).c_str(),
-                         fn, cut);
+                         F, cut);
         return VX_RC_OK;
     }
     KKInfo rec{};
     copyField(rec.kindCode, sizeof rec.kindCode, kindCode);
     copyField(rec.itemId, sizeof rec.itemId, itemId);
-    vxg_catCutString(rec.interfaces, sizeof rec.interfaces, index, fn, cut);
-    return vxg_appendRecord(list, &rec, fn);
+    vxg_catCutString(rec.interfaces, sizeof rec.interfaces, index, F, cut);
+    return vxg_appendRecord(list, &rec, F);
 }
 
 int vxl_outIfWatchReport(const char *outLog, const RecList<SnmpErrInfo> *snmpErr,
@@ -242,10 +238,11 @@ int vxl_outIfWatchReport(const char *outLog, const RecList<SnmpErrInfo> *snmpErr
     const int32_t s = snmpErr->count;
     const int32_t m = mibErr->count;
     const int32_t f = ifSpErr->count;
+    // The first report's console message stands for all three.
+    VxReport report(outLog);
 
     if (s > 0) {
-        if (vxg_outSysMessage("13004") != 0 || vxg_outOLTitle(outLog) != 0 ||
-            vxg_outOLMessageEx("13001", outLog, 0) != 0)
+        if (vxg_outOLGroup(&report, "13004", "13001") != VX_RC_OK)
             return VX_RC_NG;
         for (int32_t i = 0; i < s; ++i)
             if (vxg_outOLString(outLog, "  %s\n", snmpErr->items[i].node) != 0)
@@ -261,9 +258,7 @@ int vxl_outIfWatchReport(const char *outLog, const RecList<SnmpErrInfo> *snmpErr
             free(masterPath);
             return VX_RC_NG;
         }
-        int rc = VX_RC_OK;
-        if (s == 0 && (vxg_outSysMessage("13005") != 0 || vxg_outOLTitle(outLog) != 0))
-            rc = VX_RC_NG;
+        int rc = vxg_outOLGroup(&report, "13005", "13002");
         if (rc == VX_RC_OK)
             rc = writeMibReport(outLog, mibErr, masterPath);
         free(masterPath);
@@ -272,10 +267,8 @@ int vxl_outIfWatchReport(const char *outLog, const RecList<SnmpErrInfo> *snmpErr
     }
 
     if (f > 0) {
-        if (s == 0 && m == 0 &&
-            (vxg_outSysMessage("13006") != 0 || vxg_outOLTitle(outLog) != 0))
-            return VX_RC_NG;
-        if (writeIfSpeedReport(outLog, ifSpErr) != VX_RC_OK)
+        if (vxg_outOLGroup(&report, "13006", "13003") != VX_RC_OK ||
+            writeIfSpeedReport(outLog, ifSpErr) != VX_RC_OK)
             return VX_RC_NG;
     }
 

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "vx/ini.h"
+#include "vx/linereader.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
 
@@ -17,52 +18,26 @@ int vxl_addList(RecList<MibLstInfo> *list, const MibLstInfo *rec)
 
 int vxl_getMIBList(RecList<MibLstInfo> *list)
 {
-    static const char G[] = "vxl_getMIBList";
+    static const char F[] = "vxl_getMIBList";
     FILE *stream = nullptr;
     if (vxg_opnUseFile(3, &stream) != 0 || stream == nullptr) {
-        vxg_outTraceLog("外部ファイル オープンエラー", G);
+        vxg_outTraceLog("外部ファイル オープンエラー", F);
         return VX_RC_NG;
     }
     MibLstInfo rec;
     memset(&rec, 0, sizeof rec);
     int result = VX_RC_OK;
-    char *line = nullptr;
-    for (;;) {
-        int size = vxg_getLineSize(stream);
-        if (size < 0)
-            break;
-        line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", G);
+    VxLineReader reader(stream, VX_LINE_USEFILE, F);
+    for (char *line; result == VX_RC_OK && vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+        if (vxg_getCmpLstLine(line, &rec, F) != VX_RC_OK) {
             result = VX_RC_NG;
-            break;
+        } else if (vxl_addList(list, &rec) != 0) {
+            vxg_outTraceLog("リスト追加エラー", F);
+            result = VX_RC_NG;
         }
-        if (fgets(line, size, stream) == nullptr)
-            break;
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        if (line[0] != '\0' && line[0] != '#') {
-            vxg_outTraceLog("[行取得]", G);
-            vxg_outTraceLog(line, G);
-            if (vxl_chkCmpLstFrm(line, VX_LAYOUT_MIBLST) != 0) {
-                vxg_outTraceLog("フォーマットエラー", G);
-                result = VX_RC_NG;
-                break;
-            }
-            if (vxl_setCmpLstFrm(line, &rec) != 0) {
-                vxg_outTraceLog("内容取得エラー", G);
-                result = VX_RC_NG;
-                break;
-            }
-            if (vxl_addList(list, &rec) != 0) {
-                vxg_outTraceLog("リスト追加エラー", G);
-                result = VX_RC_NG;
-                break;
-            }
-        }
-        free(line);
-        line = nullptr;
     }
-    free(line);
+    if (reader.result == VX_RC_MEMORY)
+        result = VX_RC_NG;
     fclose(stream);
     return result;
 }

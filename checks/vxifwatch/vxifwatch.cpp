@@ -12,6 +12,7 @@
 #include "vx/frame.h"
 #include "vx/ini.h"
 #include "vx/install.h"
+#include "vx/meter.h"
 #include "vx/process.h"
 #include "vx/services.h"
 #include "vx/strings.h"
@@ -22,7 +23,7 @@ namespace {
 
 const char F[] = "main";
 const char kConf[] = "Configulation";
-enum { VX_METER_WIDTH = 50, VX_NODE_BUF = 4096 };
+enum { VX_NODE_BUF = 4096 };
 
 // Everything a run owns, released on every path.
 struct IfRun {
@@ -40,10 +41,9 @@ struct IfRun {
     char ifNumber[VX_NODE_BUF] = {};
     char index[VX_NODE_BUF] = {};
     char key[VX_NODE_BUF] = {};
-    // The meter in exact integers: marks while marks * total < 50 * done, never above 50.
-    uint64_t total = 0;
-    uint64_t done = 0;
-    uint64_t marks = 0;
+    // A node without SNMP answer moves it by all its interfaces at once; the marks of one
+    // step go out together.
+    VxMeter meter{0, true};
     ~IfRun()
     {
         free(mibfetch);
@@ -82,15 +82,6 @@ bool toCount(const char *text, unsigned long *count)
     return true;
 }
 
-void advance(IfRun *run, unsigned long steps)
-{
-    run->done += steps;
-    while (run->marks < VX_METER_WIDTH && run->marks * run->total < VX_METER_WIDTH * run->done) {
-        vxg_outStdString("%s", "#");
-        ++run->marks;
-    }
-}
-
 // Pass 1: the meter's total, the sum of the nodes' ifNumber values (64 bits: never wraps).
 bool sumInterfaces(IfRun *run, unsigned long nodes)
 {
@@ -106,7 +97,7 @@ bool sumInterfaces(IfRun *run, unsigned long nodes)
         sum += n;
     }
     vxg_outTraceLogEx(F, "進捗メーター最大件数[%llu]", (unsigned long long)sum);
-    run->total = sum;
+    run->meter.total = sum;
     return true;
 }
 
@@ -136,7 +127,7 @@ bool checkNode(IfRun *run, unsigned long i)
         vxg_outTraceLog("SNMP応答なし 次のノードへ", F);
         if (vxl_addListSNMPERR(&run->snmpErr, run->section) != 0)
             return fail("SNMP応答エラー情報追加エラー");
-        advance(run, n);
+        vxg_advMeter(&run->meter, n);
         return true;
     }
     if (rc != 0)
@@ -150,7 +141,7 @@ bool checkNode(IfRun *run, unsigned long i)
                            run->manageKind, run->index, (int32_t)j, &run->mibErr,
                            &run->ifSpErr) != 0)
             return fail("MIB情報チェックエラー");
-        advance(run, 1);
+        vxg_advMeter(&run->meter, 1);
     }
     return true;
 }
@@ -191,12 +182,12 @@ int ifWatchWork(const char *outLog, VxInstallInfo *)
 
     if (!sumInterfaces(&run, nodes))
         return VX_RC_NG;
-    vxg_outStdString("%s\n", "--------------------------------------------------");
+    vxg_strMeter(&run.meter);
     for (unsigned long i = 1; i <= nodes; ++i) {
         if (!checkNode(&run, i))
             return VX_RC_NG;
     }
-    vxg_outStdString("%s", "\n");
+    vxg_endMeter(&run.meter);
     return vxl_outIfWatchReport(outLog, &run.snmpErr, &run.mibErr, &run.ifSpErr);
 }
 

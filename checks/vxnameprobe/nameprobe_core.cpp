@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "vx/cluster.h"
+#include "vx/linereader.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
 
@@ -45,65 +47,21 @@ int vxg_chkIpAddr(const char *text)
     return parts == 4 ? VX_RC_OK : VX_RC_NG;
 }
 
-int vxl_getNodeColumn(const char *line, char *out, size_t size)
-{
-    out[0] = '\0';
-    int column = 0;
-    const char *p = line;
-    while (*p != '\0') {
-        while (*p == '\t')
-            ++p;
-        if (*p == '\0')
-            break;
-        const char *start = p;
-        while (*p != '\0' && *p != '\t')
-            ++p;
-        if (++column == 3) {
-            size_t len = (size_t)(p - start);
-            int rc = VX_RC_OK;
-            if (len >= size) {
-                len = size - 1;
-                rc = 1;
-            }
-            memcpy(out, start, len);
-            out[len] = '\0';
-            return rc;
-        }
-    }
-    return VX_RC_NOMATCH;
-}
-
 int vxl_readNodeNames(FILE *stream, RecList<HostsInfo> *list, const char *funcName)
 {
-    for (;;) {
-        int size = vxg_getLineSize(stream);
-        if (size < 0)
-            return VX_RC_OK;
-        char *line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", funcName);
-            return VX_RC_NG;
-        }
-        if (fgets(line, size, stream) == nullptr) {
-            free(line);
-            return VX_RC_OK;
-        }
-        char *text = vxg_delRightSpace(vxg_delLeftSpace(line));
-        if (text[0] == '\0') {
-            free(line);
-            continue;
-        }
+    VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
         HostsInfo rec;
         memset(&rec, 0, sizeof rec);
-        int rc = vxl_getNodeColumn(text, rec.name, sizeof rec.name);
-        free(line);
+        int rc = vxg_getNodeColumn(line, rec.name, sizeof rec.name);
         if (rc == VX_RC_NOMATCH)
             continue;
-        if (rc == 1)
+        if (rc == VX_NODE_COLUMN_CUT)
             vxg_outTraceLogEx(funcName, "ノード名が長すぎるため切り詰め[%s]", rec.name);
         if (vxl_addHostsInfo(list, &rec) != 0) {
             vxg_outTraceLog("hostsinfo情報構造体定義エラー", funcName);
             return VX_RC_NG;
         }
     }
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }

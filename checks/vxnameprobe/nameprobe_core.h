@@ -27,11 +27,6 @@ int vxl_addErrNode(RecList<ErrNode> *list, const ErrNode *rec);
 // do not count); -1 otherwise.
 int vxg_chkIpAddr(const char *text);
 
-// The third tab-separated column of a trimmed line into out (size bytes): runs of tabs are
-// one separator and leading tabs are skipped. 0; 14 fewer than three columns (out empty);
-// 1 the column was cut to fit (traced under funcName by the caller).
-int vxl_getNodeColumn(const char *line, char *out, size_t size);
-
 // Reads a node listing line by line and appends each line's third column as a node. Every
 // line counts (no header); empty lines and lines of fewer than three columns are skipped.
 // 0; -1 no memory for a line or a node not appended (traced under funcName).

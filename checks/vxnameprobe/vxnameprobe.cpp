@@ -30,16 +30,6 @@ const char kHostsTail[] = "\\system32\\drivers\\etc\\hosts";
 // Room of a dotted IPv4 text, terminator included.
 enum { VX_ADDR_TEXT_SIZE = 16 };
 
-bool writeTitle(const char *outLog, int *titled)
-{
-    if (*titled)
-        return true;
-    if (vxg_outOLTitle(outLog) != 0)
-        return false;
-    *titled = 1;
-    return true;
-}
-
 // The end of a step after which only the hosts file finding can stand.
 int hostsEnd(int hostsType, const char *missingText, const char *presentText)
 {
@@ -143,7 +133,8 @@ int nameWork(const char *outLog, RecList<HostsInfo> *nodes, RecList<ErrNode> *er
     int netMgr = 0;
     int velk = 0;
     int hostsType = VX_RC_ISFILE;
-    int titled = 0;
+    // Each finding's console message follows its records.
+    VxReport report(outLog);
 
     if (vxg_outStartMessage("04001") != 0)
         return VX_RC_NG;
@@ -173,7 +164,7 @@ int nameWork(const char *outLog, RecList<HostsInfo> *nodes, RecList<ErrNode> *er
         if (hostsType != VX_RC_ISFILE) {
             vxg_outTraceLog("hostsファイル＞なし", F);
             *strrchr(hostsPath, '\\') = '\0';  // the folder that should hold the file
-            if (!writeTitle(outLog, &titled) || vxg_outOLMessageEx("04001", outLog, 0) != 0 ||
+            if (vxg_outOLGroup(&report, nullptr, "04001") != VX_RC_OK ||
                 vxg_outOLString(outLog, "  %s\n\n\n", hostsPath) != 0 ||
                 vxg_outSysMessage("04003") != 0)
                 return VX_RC_NG;
@@ -213,7 +204,7 @@ int nameWork(const char *outLog, RecList<HostsInfo> *nodes, RecList<ErrNode> *er
     vxg_outTraceLogEx(F, "＊資源配付のサービス起動状態[%d]", (int)running);
     if (running == 0) {
         vxg_outTraceLog("資源配付のサービス起動していない＞終了(1)", F);
-        if (!writeTitle(outLog, &titled) || vxg_outOLMessageEx("04002", outLog, 0) != 0 ||
+        if (vxg_outOLGroup(&report, nullptr, "04002") != VX_RC_OK ||
             vxg_outSysMessage("04004") != 0)
             return VX_RC_NG;
         return VX_RC_FINDINGS;
@@ -232,7 +223,7 @@ int nameWork(const char *outLog, RecList<HostsInfo> *nodes, RecList<ErrNode> *er
         return VX_RC_NG;
     vxg_outTraceLogEx(F, "エラーノード件数[%d]", (int)errs->count);
     if (errs->count > 0) {
-        if (!writeTitle(outLog, &titled) || vxg_outOLMessageEx("04003", outLog, 0) != 0)
+        if (vxg_outOLGroup(&report, nullptr, "04003") != VX_RC_OK)
             return VX_RC_NG;
         for (int32_t i = 0; i < errs->count; ++i)
             if (vxg_outOLString(outLog, "「%s」\n", errs->items[i].name) != 0)
@@ -306,15 +297,10 @@ int vxl_chkVelkNode(const char *kind, RecList<HostsInfo> *list)
         vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行コマンドエラー", F);
         return VX_RC_NOPROGRAM;
     }
-    FILE *fp = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &fp, command, &exitCode, VX_CAPTURE_PROCESS) != 0) {
-        vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", F);
-        return VX_RC_FILEOPEN;
-    }
-    int result = vxl_readNodeNames(fp, list, F);
-    vxg_cloSComTmpFile(&fp, F);
-    return result;
+    static const VxCaptureRules rules = {
+        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー"};
+    return vxg_runCapture(F, command, rules,
+                          [&](FILE *fp) { return vxl_readNodeNames(fp, list, F); });
 }
 
 int main(int argc, char **argv)

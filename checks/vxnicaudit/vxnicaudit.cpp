@@ -11,6 +11,7 @@
 #include "vx/cluster.h"
 #include "vx/frame.h"
 #include "vx/install.h"
+#include "vx/linereader.h"
 #include "vx/outlog.h"
 #include "vx/process.h"
 #include "vx/strings.h"
@@ -80,17 +81,6 @@ bool readInstalled(const VxInstallInfo *info, Installed *in)
     vxg_outTraceLogEx(F, "＊システム監視機能[%d]", in->monitor);
     vxg_outTraceLogEx(F, "＊サーバー間連携機能[%d]", in->link);
     return true;
-}
-
-// One finding's output-log record, the title written before the first one.
-bool writeRecord(const char *outLog, const char *id, int *titled)
-{
-    if (*titled == 0) {
-        if (vxg_outOLTitle(outLog) != 0)
-            return false;
-        *titled = 1;
-    }
-    return vxg_outOLMessageEx(id, outLog, 0) == 0;
 }
 
 int nicWork(const char *outLog, VxInstallInfo *info)
@@ -175,34 +165,35 @@ int nicWork(const char *outLog, VxInstallInfo *info)
         vxg_outTraceLogEx(F, "＊資源配付機能警告フラグ[%d]", velkWarn);
     }
 
-    int titled = 0;
+    // The console message follows the records.
+    VxReport report(outLog);
     if (expertWarn) {
         vxg_outTraceLog("リモート操作エキスパート機能で警告", F);
-        if (!writeRecord(outLog, "02004", &titled))
+        if (vxg_outOLGroup(&report, nullptr, "02004") != VX_RC_OK)
             return VX_RC_NG;
     }
     if (clientWarn) {
         vxg_outTraceLog("リモート操作クラアント機能で警告", F);
-        if (!writeRecord(outLog, "02005", &titled))
+        if (vxg_outOLGroup(&report, nullptr, "02005") != VX_RC_OK)
             return VX_RC_NG;
     }
     if (velkWarn) {
         vxg_outTraceLog("資源配付機能で警告", F);
-        if (!writeRecord(outLog, running == 0 ? "02006" : "02002", &titled))
+        if (vxg_outOLGroup(&report, nullptr, running == 0 ? "02006" : "02002") != VX_RC_OK)
             return VX_RC_NG;
     }
     if (in.monitor) {
         vxg_outTraceLog("システム監視機能で警告", F);
-        if (!writeRecord(outLog, "02003", &titled))
+        if (vxg_outOLGroup(&report, nullptr, "02003") != VX_RC_OK)
             return VX_RC_NG;
     }
     if (in.link) {
         vxg_outTraceLog("サーバー間連携機能で警告", F);
-        if (!writeRecord(outLog, "02001", &titled))
+        if (vxg_outOLGroup(&report, nullptr, "02001") != VX_RC_OK)
             return VX_RC_NG;
     }
 
-    if (titled) {
+    if (report.titled) {
         vxg_outTraceLog("複数ネットワークIFありで、警告が発生＞終了(1)", F);
         return vxg_outSysMessage("02003") == 0 ? VX_RC_FINDINGS : VX_RC_NG;
     }
@@ -210,25 +201,25 @@ int nicWork(const char *outLog, VxInstallInfo *info)
     return vxg_outSysMessage("02005") == 0 ? VX_RC_OK : VX_RC_NG;
 }
 
-// True when the trimmed line's third tab-separated field (runs of tabs are one separator) is
-// exactly the all-addresses host name.
+// True when the node name of a listing line is exactly the all-addresses host name.
 bool hasAllAddressNode(const char *line)
 {
-    int field = 0;
-    const char *p = line;
-    while (*p != '\0') {
-        while (*p == '\t')
-            ++p;
-        if (*p == '\0')
-            break;
-        const char *start = p;
-        while (*p != '\0' && *p != '\t')
-            ++p;
-        if (++field == 3)
-            return (size_t)(p - start) == strlen(kAllAddresses) &&
-                   memcmp(start, kAllAddresses, strlen(kAllAddresses)) == 0;
+    // Room for the name alone: a longer column is cut and then is not the name.
+    char column[sizeof kAllAddresses];
+    return vxg_getNodeColumn(line, column, sizeof column) == VX_RC_OK &&
+           strcmp(column, kAllAddresses) == 0;
+}
+
+// 16 when a line of the node listing has the all-addresses host name; 0 none; -1 no memory.
+int findAllAddressNode(FILE *fp)
+{
+    static const char F[] = "vxl_chkVelkNode";
+    VxLineReader reader(fp, VX_LINE_NONEMPTY, F);
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+        if (hasAllAddressNode(line))
+            return VX_RC_DETECTED;
     }
-    return false;
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 }  // namespace
@@ -315,42 +306,10 @@ int vxl_chkVelkNode(void)
         return VX_RC_OK;
     }
 
-    FILE *fp = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(F, &fp, command, &exitCode, VX_CAPTURE_PROCESS) != 0) {
-        vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", F);
-        return VX_RC_FILEOPEN;
-    }
-    int result = VX_RC_OK;
-    if (exitCode != 0) {
-        vxg_outTraceLog("資源配付サービスのシステム定義一覧取得コマンドエラー", F);
-        result = VX_RC_NG;
-    } else {
-        for (;;) {
-            int size = vxg_getLineSize(fp);
-            if (size < 0)
-                break;
-            char *line = (char *)malloc((size_t)size);
-            if (line == nullptr) {
-                vxg_outTraceLog("メモリーの確保エラー", F);
-                result = VX_RC_NG;
-                break;
-            }
-            if (fgets(line, size, fp) == nullptr) {
-                free(line);
-                break;
-            }
-            vxg_delRightSpace(vxg_delLeftSpace(line));
-            bool found = line[0] != '\0' && hasAllAddressNode(line);
-            free(line);
-            if (found) {
-                result = VX_RC_DETECTED;
-                break;
-            }
-        }
-    }
-    vxg_cloSComTmpFile(&fp, F);
-    return result;
+    static const VxCaptureRules rules = {
+        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー",
+        "資源配付サービスのシステム定義一覧取得コマンドエラー"};
+    return vxg_runCapture(F, command, rules, findAllAddressNode);
 }
 
 int main(int argc, char **argv)

@@ -6,9 +6,12 @@
 #include <string.h>
 
 #include "nodepolicy.h"
-#include "portprobe.h"
+#include "nodereport.h"
+#include "runping.h"
 #include "vx/cluster.h"
 #include "vx/frame.h"
+#include "vx/install.h"
+#include "vx/meter.h"
 #include "vx/outlog.h"
 #include "vx/process.h"
 #include "vx/strings.h"
@@ -21,9 +24,6 @@ namespace {
 
 // Room of every path built here (at most 4095 bytes of path).
 enum { VX_PING_PATH_SIZE = 4096 };
-
-// Width of the progress meter in marks.
-enum { VX_METER_WIDTH = 50 };
 
 const char kPolicyFolder[] = "ostrelin.hv\\vxnetmgr\\po\\pm";
 const char kNodeFolder[] = "ostrelin.hv\\vxnetmgr\\var\\cmdr";
@@ -68,50 +68,22 @@ bool writeRows(const char *outLog, const NODRec &node)
 // 1 rows written; 0 nothing to report ("11006" printed); -1 a write failed.
 int report(const char *outLog, const RecList<NODRec> *nodes)
 {
-    int32_t unanswered = 0;
-    for (int32_t i = 0; i < nodes->count; ++i) {
-        const NODRec &node = nodes->items[i];
-        if (node.probeResult != -1)
-            continue;
-        if (unanswered == 0 &&
-            (vxg_outSysMessage("11004") != 0 || vxg_outOLTitle(outLog) != 0 ||
-             vxg_outOLMessageEx("11001", outLog, 0) != 0 ||
-             vxg_outOLString(outLog, "%s", kColumnHeader) != 0))
-            return VX_RC_NG;
-        if (!writeRows(outLog, node))
-            return VX_RC_NG;
-        ++unanswered;
-    }
-    int32_t notProbed = 0;
-    for (int32_t i = 0; i < nodes->count; ++i) {
-        const NODRec &node = nodes->items[i];
-        if (node.checkFlag != '0')
-            continue;
-        if (notProbed == 0) {
-            bool ok;
-            if (unanswered > 0)
-                ok = vxg_outOLString(outLog, "%s", "\n") == 0 &&
-                     vxg_outOLMessageEx("11002", outLog, 1) == 0;
-            else
-                ok = vxg_outSysMessage("11005") == 0 && vxg_outOLTitle(outLog) == 0 &&
-                     vxg_outOLMessageEx("11002", outLog, 0) == 0;
-            if (!ok || vxg_outOLString(outLog, "%s", kColumnHeader) != 0)
-                return VX_RC_NG;
-        }
-        if (!writeRows(outLog, node))
-            return VX_RC_NG;
-        ++notProbed;
-    }
-    if (unanswered > 0 || notProbed > 0)
-        return vxg_outOLString(outLog, "%s", "\n\n") == 0 ? VX_RC_FINDINGS : VX_RC_NG;
-    return vxg_outSysMessage("11006") == 0 ? VX_RC_OK : VX_RC_NG;
+    static const VxNodeReportForm form = {"11004", "11001", "11005", "11002", "11006",
+                                          kColumnHeader, writeRows};
+    return vxl_outNodeReport(nodes, outLog, form);
 }
 
-// Reads the policies and the node table of the product into nodes.
-// 0 go on (nodes may be empty only when the caller must report "11003"); 2 ended with a
-// console message and result 0; -1 failure.
-int readNodes(const VxInstallInfo *info, RecList<NODRec> *nodes, RecList<NMPRec> *monitor,
-              RecList<NMPRec> *display)
+// A step of readNodes failed: the check ends with -1.
+bool fail(int *result)
+{
+    *result = VX_RC_NG;
+    return false;
+}
+
+// Reads the policies and the node table of the product into nodes. true go on; false the
+// check ends here with *result (a console message has been printed, or a failure).
+bool readNodes(const VxInstallInfo *info, RecList<NODRec> *nodes, RecList<NMPRec> *monitor,
+               RecList<NMPRec> *display, int *result)
 {
     static const char F[] = "main";
     static char cluster[VX_CLUSTER_PATH_SIZE];
@@ -120,15 +92,16 @@ int readNodes(const VxInstallInfo *info, RecList<NODRec> *nodes, RecList<NMPRec>
 
     if (vxl_getClusterPath(cluster) != 0) {
         vxg_outTraceLog("クラスタ環境チェックエラー", F);
-        return VX_RC_NG;
+        return fail(result);
     }
     const char *base = cluster[0] != '\0' ? cluster : info->Path;
     if (!joinPath(folder, base, kPolicyFolder))
-        return VX_RC_NG;
+        return fail(result);
     if (cluster[0] != '\0' && vxg_getFileType(folder) != VX_RC_ISDIR) {
         // Only the active node of a cluster has the product's folders.
         vxg_outTraceLogEx(F, "クラスタパスなし[%s]", folder);
-        return vxg_outSysMessage("11007") == 0 ? VX_RC_HELPSHOWN : VX_RC_NG;
+        *result = vxg_outSysMessage("11007") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
     }
     vxg_outTraceLogEx(F, "設定ファイルパス[%s]", folder);
 
@@ -137,22 +110,26 @@ int readNodes(const VxInstallInfo *info, RecList<NODRec> *nodes, RecList<NMPRec>
         !joinPath(path, folder, "nmnp.ini") ||
         vxl_getNMPList(path, display, VX_NMP_KIND_DISPLAY) != 0) {
         vxg_outTraceLog("設定ファイル 情報取得エラー", F);
-        return VX_RC_NG;
+        return fail(result);
     }
-    if (monitor->count == 0 && display->count == 0)
-        return vxg_outSysMessage("11003") == 0 ? VX_RC_HELPSHOWN : VX_RC_NG;
+    if (monitor->count == 0 && display->count == 0) {
+        *result = vxg_outSysMessage("11003") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
+    }
 
     if (!joinPath(folder, base, kNodeFolder))
-        return VX_RC_NG;
+        return fail(result);
     vxg_outTraceLogEx(F, "情報ファイルパス[%s]", folder);
     if (!joinPath(path, folder, "NOD_050100.csv") ||
         vxl_getNODList(monitor, path, nodes) != 0 || vxl_getNODList(display, path, nodes) != 0) {
         vxg_outTraceLog("情報ファイル 情報取得エラー", F);
-        return VX_RC_NG;
+        return fail(result);
     }
-    if (nodes->count == 0)
-        return vxg_outSysMessage("11003") == 0 ? VX_RC_HELPSHOWN : VX_RC_NG;
-    return VX_RC_OK;
+    if (nodes->count == 0) {
+        *result = vxg_outSysMessage("11003") == 0 ? VX_RC_OK : VX_RC_NG;
+        return false;
+    }
+    return true;
 }
 
 int pingWork(const char *outLog, VxInstallInfo *info, RecList<NODRec> *nodes,
@@ -160,7 +137,7 @@ int pingWork(const char *outLog, VxInstallInfo *info, RecList<NODRec> *nodes,
 {
     static const char F[] = "main";
 
-    if (vxl_isWindows6(F))
+    if (vxg_isWindows6(F))
         return VX_RC_OK;
     if (vxg_outStartMessage("11001") != 0)
         return VX_RC_NG;
@@ -168,11 +145,9 @@ int pingWork(const char *outLog, VxInstallInfo *info, RecList<NODRec> *nodes,
     if (info->RunMode == 1) {
         if (strcmp(info->InstallType, "OMSV") != 0 && strcmp(info->InstallType, "SMSV") != 0)
             return vxg_outSysMessage("11002") == 0 ? VX_RC_OK : VX_RC_NG;
-        int rc = readNodes(info, nodes, monitor, display);
-        if (rc == VX_RC_HELPSHOWN)
-            return VX_RC_OK;
-        if (rc != VX_RC_OK)
-            return VX_RC_NG;
+        int result = VX_RC_OK;
+        if (!readNodes(info, nodes, monitor, display, &result))
+            return result;
     }
     if (vxl_runNODPing(nodes) != 0) {
         vxg_outTraceLog("ping 発行エラー", F);
@@ -198,9 +173,8 @@ int pingMain(const char *outLog, VxInstallInfo *info)
 int vxl_runNODPing(RecList<NODRec> *nodes)
 {
     static const char F[] = "vxl_runNODPing";
-    vxg_outStdString("%s\n", "--------------------------------------------------");
-    const int64_t total = nodes->count;
-    int64_t marks = 0;
+    VxMeter meter((uint64_t)nodes->count, false);
+    vxg_strMeter(&meter);
     for (int32_t i = 0; i < nodes->count; ++i) {
         NODRec &node = nodes->items[i];
         vxg_outTraceLogEx(F, "[チェックIPアドレス]:[%s]", node.ipAddress);
@@ -211,20 +185,15 @@ int vxl_runNODPing(RecList<NODRec> *nodes)
             if (rc == VX_RC_OK) {
                 vxg_outTraceLog("成功", F);
             } else if (rc == VX_RC_NOANSWER) {
-                node.probeResult = -1;
+                node.probeResult = VX_NODE_SILENT;
                 vxg_outTraceLog("失敗", F);
             } else {
                 return VX_RC_NG;
             }
         }
-        // Exact arithmetic: after node i the marks are 50 * i / n rounded up, 50 at the end.
-        const int64_t done = i + 1;
-        while (marks < VX_METER_WIDTH && marks * total < VX_METER_WIDTH * done) {
-            vxg_outStdString("%s", "#");
-            ++marks;
-        }
+        vxg_advMeter(&meter, 1);
     }
-    vxg_outStdString("%s", "\n");
+    vxg_endMeter(&meter);
     return VX_RC_OK;
 }
 

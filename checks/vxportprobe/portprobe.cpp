@@ -1,83 +1,12 @@
-// Reachability probes: one ping through the system's ping command, and a TCP connect that
-// is tried only after the destination answered that ping.
+// The port check's probe: a TCP connect that is tried only after the destination answered
+// a ping.
 #include "portprobe.h"
 
-#include <stdlib.h>
-#include <string.h>
+#include <stdio.h>
 
-#include "vx/process.h"
-#include "vx/strings.h"
+#include "runping.h"
 #include "vx/trace.h"
 #include "vxplat.h"
-
-int vxl_isPingDest(const char *dest)
-{
-    if (dest == nullptr || dest[0] == '\0')
-        return 0;
-    for (const char *p = dest; *p != '\0'; ++p) {
-        unsigned char c = (unsigned char)*p;
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                  c == '.' || c == '-' || c == '_' || c == ':';
-        if (!ok)
-            return 0;
-    }
-    return 1;
-}
-
-int vxl_scanPingOutput(FILE *out)
-{
-    static const char F[] = "vxl_runPing";
-    int result = VX_RC_NOANSWER;
-    char *line = nullptr;
-    for (;;) {
-        int size = vxg_getLineSize(out);
-        if (size < 0)
-            break;
-        free(line);
-        line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
-            result = VX_RC_MEMORY;
-            break;
-        }
-        if (fgets(line, size, out) == nullptr)
-            break;
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        if (line[0] == '\0')
-            continue;
-        vxg_outTraceLog(line, F);
-        if (strstr(line, VX_PING_REPLY) != nullptr) {
-            result = VX_RC_OK;
-            break;
-        }
-    }
-    free(line);
-    return result;
-}
-
-int vxl_runPing(const char *dest)
-{
-    static const char F[] = "vxl_runPing";
-    // Only host name and address characters are passed on: the destination can be nothing
-    // but the host argument of ping, never an option of it.
-    if (!vxl_isPingDest(dest)) {
-        vxg_outTraceLogEx(F, "ping対象外の文字を含む[%s]", dest == nullptr ? "" : dest);
-        return VX_RC_NOANSWER;
-    }
-    const char *const args[] = {dest, "-l", "64", "-n", "1", nullptr};
-    FILE *out = nullptr;
-    int exitCode = 0;
-    int rc = vxg_opnSysComTmpFile(F, &out, "ping.exe", args, &exitCode);
-    if (rc != VX_RC_OK) {
-        vxg_outTraceLog("コマンド実行結果オープンエラー", F);
-        // ping always prints: without its output (or without ping) there is no ping result
-        // at all, which is no failed ping.
-        return rc == VX_RC_NG ? VX_RC_NG : VX_RC_FILEOPEN;
-    }
-    int result = vxl_scanPingOutput(out);
-    vxg_cloSComTmpFile(&out, F);
-    return result;
-}
 
 namespace {
 
@@ -169,21 +98,4 @@ int vxl_conTCP(const char *dest, char *errMsg, uint32_t port, int32_t *errorNo)
     vxp_tcpClose(sock);
     vxp_wsaCleanup();
     return result;
-}
-
-int vxl_isWindows6(const char *funcName)
-{
-    unsigned long major = 0;
-    unsigned long minor = 0;
-    long err = vxp_getWinVersion(&major, &minor);
-    if (err != 0) {
-        vxg_outTraceLogEx(funcName, "GetVersionExエラー[%ld]", err);
-        return 0;
-    }
-    vxg_outTraceLogEx(funcName, "Windows dwMajorVersion[%d] dwMinorVersion[%d]", (int)major,
-                      (int)minor);
-    if (major != 6)
-        return 0;
-    vxg_outTraceLog("Windows 2008/Vista", funcName);
-    return 1;
 }

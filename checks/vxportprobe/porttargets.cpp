@@ -9,6 +9,7 @@
 
 #include "vx/cluster.h"
 #include "vx/ini.h"
+#include "vx/linereader.h"
 #include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -39,25 +40,47 @@ void prepareRec(TCPCHKRec *rec, const RecList<ServicesInfo> *services, const Cmp
     vxl_getLinePort(services, line, funcName, &rec->Port, rec->ErrMsg);
 }
 
-// Reads the next trimmed line into *line. 1 a line; 0 end of file; -1 no memory (traced).
-int nextLine(FILE *fp, std::string *line, const char *funcName)
+// The hosts of the message destination file: the first word of each line. 0; -1 an append
+// failed; -9993 no memory.
+int readMsgHosts(FILE *fp, const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *list,
+                 const CmpLstInfo *line)
 {
-    int size = vxg_getLineSize(fp);
-    if (size < 0)
-        return 0;
-    char *buf = (char *)malloc((size_t)size);
-    if (buf == nullptr) {
-        vxg_outTraceLog("メモリーの確保エラー", funcName);
-        return -1;
+    static const char F[] = "vxl_getHostMsg";
+    VxLineReader reader(fp, VX_LINE_DATA, F);
+    for (char *text; vxg_getNextLine(&reader, &text) == VX_LINE_READ;) {
+        vxg_outTraceLogEx(F, "行取得[%s]", text);
+        std::string word(strlen(text) + 1, '\0');
+        uint32_t pos = 0;
+        vxg_getSpaceWord(&pos, text, &word[0]);
+        TCPCHKRec rec;
+        prepareRec(&rec, services, line, F);
+        setField(rec.Host, word.c_str());
+        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
+            vxg_outTraceLog(kListError, F);
+            return VX_RC_NG;
+        }
     }
-    if (fgets(buf, size, fp) == nullptr) {
-        free(buf);
-        return 0;
+    return reader.result == VX_LINE_END ? VX_RC_OK : reader.result;
+}
+
+// The hosts of the distribution schedule file: the text of each line's "sysname(...)", added
+// as rec with that Host. 0; -1 an append failed; -9993 no memory.
+int readScheduleHosts(FILE *fp, TCPCHKRec *rec, RecList<TCPCHKRec> *list)
+{
+    static const char F[] = "vxl_getHostVelk";
+    VxLineReader reader(fp, VX_LINE_DATA | VX_LINE_TRACE, F);
+    for (char *text; vxg_getNextLine(&reader, &text) == VX_LINE_READ;) {
+        std::string host(strlen(text) + 1, '\0');
+        if (vxg_getEnclosedString(text, "sysname(", &host[0], ")") != VX_RC_OK)
+            continue;
+        vxg_outTraceLogEx(F, "ホスト名[%s]", host.c_str());
+        setField(rec->Host, host.c_str());
+        if (vxl_addListTCPCHK(list, rec) != VX_RC_OK) {
+            vxg_outTraceLog(kListError, F);
+            return VX_RC_NG;
+        }
     }
-    vxg_delRightSpace(vxg_delLeftSpace(buf));
-    line->assign(buf);
-    free(buf);
-    return 1;
+    return reader.result == VX_LINE_END ? VX_RC_OK : reader.result;
 }
 
 } // namespace
@@ -141,31 +164,7 @@ int vxl_getHostMsg(const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *li
         vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", file.c_str());
         return VX_RC_FILEOPEN;
     }
-    int result = VX_RC_OK;
-    std::string text;
-    for (;;) {
-        int r = nextLine(fp, &text, F);
-        if (r < 0) {
-            result = VX_RC_MEMORY;
-            break;
-        }
-        if (r == 0)
-            break;
-        if (text.empty() || text[0] == '#')
-            continue;
-        vxg_outTraceLogEx(F, "行取得[%s]", text.c_str());
-        std::string word(text.size() + 1, '\0');
-        uint32_t pos = 0;
-        vxg_getSpaceWord(&pos, text.c_str(), &word[0]);
-        TCPCHKRec rec;
-        prepareRec(&rec, services, line, F);
-        setField(rec.Host, word.c_str());
-        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
-            vxg_outTraceLog(kListError, F);
-            result = VX_RC_NG;
-            break;
-        }
-    }
+    int result = readMsgHosts(fp, services, list, line);
     fclose(fp);
     return result;
 }
@@ -309,31 +308,8 @@ int vxl_getHostVelk(const CmpLstInfo *line, const RecList<ServicesInfo> *service
     }
     rec.Host[0] = '\0';
     setField(rec.ErrMsg, portNote.c_str());
-    int result = VX_RC_OK;
-    std::string text;
-    for (;;) {
-        int r = nextLine(fp, &text, F);
-        if (r < 0) {
-            result = VX_RC_NG;
-            break;
-        }
-        if (r == 0)
-            break;
-        if (text.empty() || text[0] == '#')
-            continue;
-        vxg_outTraceLog("[行取得]", F);
-        vxg_outTraceLog(text.c_str(), F);
-        std::string host(text.size() + 1, '\0');
-        if (vxg_getEnclosedString(text.c_str(), "sysname(", &host[0], ")") != VX_RC_OK)
-            continue;
-        vxg_outTraceLogEx(F, "ホスト名[%s]", host.c_str());
-        setField(rec.Host, host.c_str());
-        if (vxl_addListTCPCHK(list, &rec) != VX_RC_OK) {
-            vxg_outTraceLog(kListError, F);
-            result = VX_RC_NG;
-            break;
-        }
-    }
+    int result = readScheduleHosts(fp, &rec, list);
     fclose(fp);
-    return result;
+    // Its lack of memory fails the builder as any of its failures.
+    return result == VX_RC_MEMORY ? VX_RC_NG : result;
 }

@@ -12,6 +12,8 @@
 #include "vx/frame.h"
 #include "vx/ini.h"
 #include "vx/install.h"
+#include "vx/linereader.h"
+#include "vx/meter.h"
 #include "vx/outlog.h"
 #include "vx/services.h"
 #include "vx/strings.h"
@@ -22,19 +24,22 @@ namespace {
 
 const char F[] = "main";
 
-// 1 use the line, 0 skip it, -1 failure (traced).
-int lineApplies(const CmpLstInfo *rec, const VxInstallInfo *info)
+// What the line tests decide.
+enum LineVerdict { LINE_SKIP = 0, LINE_USE = 1, LINE_FAILED = VX_RC_NG };
+
+// LINE_USE, LINE_SKIP, or LINE_FAILED (traced).
+LineVerdict lineApplies(const CmpLstInfo *rec, const VxInstallInfo *info)
 {
     if (strcmp(rec->tcpCheck, "1") != 0) {
         vxg_outTraceLog("TCPチェックOFF行：次へ", F);
-        return 0;
+        return LINE_SKIP;
     }
     if (rec->osName[0] != '\0' && strcmp(rec->osName, "Windows") != 0) {
         vxg_outTraceLogEx(F, "%s以外の行[%s]：次へ", "Windows", rec->osName);
-        return 0;
+        return LINE_SKIP;
     }
     if (info->RunMode != 1)
-        return 1;
+        return LINE_USE;
     if (rec->tcpInstallTypes[0] != '\0') {
         std::string word(strlen(rec->tcpInstallTypes) + 1, '\0');
         uint32_t pos = 0;
@@ -51,21 +56,21 @@ int lineApplies(const CmpLstInfo *rec, const VxInstallInfo *info)
         }
         if (!match) {
             vxg_outTraceLogEx(F, "インストール種別が合わない[%s]：次へ", rec->tcpInstallTypes);
-            return 0;
+            return LINE_SKIP;
         }
     }
     if (rec->componentKey[0] != '\0') {
         int rc = vxl_chkInstallCmp_Sub(rec->componentKey);
         if (rc == VX_RC_NOCOMPONENT) {
             vxg_outTraceLogEx(F, "インストールされていないコンポ[%s]：次へ", rec->componentKey);
-            return 0;
+            return LINE_SKIP;
         }
         if (rc != VX_RC_OK) {
             vxg_outTraceLog("コンポーネントインストールチェックエラー", F);
-            return -1;
+            return LINE_FAILED;
         }
     }
-    return 1;
+    return LINE_USE;
 }
 
 // Hands a selected line to the builder its default port names. 0 or -1 (traced).
@@ -102,50 +107,17 @@ int buildTargets(const CmpLstInfo *rec, const VxInstallInfo *info,
 int readUseFile(FILE *fp, CmpLstInfo *rec, const VxInstallInfo *info,
                 const RecList<ServicesInfo> *services, RecList<TCPCHKRec> *targets)
 {
-    char *line = nullptr;
-    int result = VX_RC_OK;
-    for (;;) {
-        int size = vxg_getLineSize(fp);
-        if (size < 0)
-            break;
-        free(line);
-        line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
-            result = VX_RC_NG;
-            break;
-        }
-        if (fgets(line, size, fp) == nullptr)
-            break;
-        vxg_delRightSpace(vxg_delLeftSpace(line));
-        if (line[0] == '\0' || line[0] == '#')
-            continue;
-        vxg_outTraceLog("[行取得]", F);
-        vxg_outTraceLog(line, F);
-        if (vxl_chkCmpLstFrm(line, VX_LAYOUT_CMPLST) != VX_RC_OK) {
-            vxg_outTraceLog("フォーマットエラー", F);
-            result = VX_RC_NG;
-            break;
-        }
-        if (vxl_setCmpLstFrm(line, rec) != VX_RC_OK) {
-            vxg_outTraceLog("内容取得エラー", F);
-            result = VX_RC_NG;
-            break;
-        }
-        int applies = lineApplies(rec, info);
-        if (applies < 0) {
-            result = VX_RC_NG;
-            break;
-        }
-        if (applies == 0)
-            continue;
-        if (buildTargets(rec, info, services, targets) != VX_RC_OK) {
-            result = VX_RC_NG;
-            break;
-        }
+    VxLineReader reader(fp, VX_LINE_USEFILE, F);
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+        if (vxg_getCmpLstLine(line, rec, F) != VX_RC_OK)
+            return VX_RC_NG;
+        LineVerdict verdict = lineApplies(rec, info);
+        if (verdict == LINE_FAILED)
+            return VX_RC_NG;
+        if (verdict == LINE_USE && buildTargets(rec, info, services, targets) != VX_RC_OK)
+            return VX_RC_NG;
     }
-    free(line);
-    return result;
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 // Probes every target, drawing the progress meter before each one. A target that could not be
@@ -153,14 +125,10 @@ int readUseFile(FILE *fp, CmpLstInfo *rec, const VxInstallInfo *info,
 int probeAll(RecList<TCPCHKRec> *targets)
 {
     const int n = targets->count;
-    int64_t marks = 0;
-    vxg_outStdString("%s\n", "--------------------------------------------------");
+    VxMeter meter((uint64_t)n, false);
+    vxg_strMeter(&meter);
     for (int i = 1; i <= n; ++i) {
-        while (marks < 50 && marks * n < 50 * (int64_t)i) {
-            vxg_outStdString("#");
-            fflush(stdout);
-            ++marks;
-        }
+        vxg_advMeter(&meter, 1);
         TCPCHKRec &t = targets->items[i - 1];
         if (t.ErrMsg[0] != '\0')
             continue;
@@ -175,7 +143,7 @@ int probeAll(RecList<TCPCHKRec> *targets)
             return VX_RC_NG;
         }
     }
-    vxg_outStdString("\n");
+    vxg_endMeter(&meter);
     return VX_RC_OK;
 }
 
@@ -205,6 +173,7 @@ void classify(TCPCHKRec *t)
 // Classifies every target and writes the report rows. 1 rows written; 0 none; -1 failure.
 int report(const char *outLog, RecList<TCPCHKRec> *targets)
 {
+    VxReport head(outLog);
     int rows = 0;
     std::string row;
     for (int32_t i = 0; i < targets->count; ++i) {
@@ -213,8 +182,7 @@ int report(const char *outLog, RecList<TCPCHKRec> *targets)
         if (t.ErrMsg[0] == '\0')
             continue;
         if (rows == 0) {
-            if (vxg_outSysMessage("10003") != 0 || vxg_outOLTitle(outLog) != 0 ||
-                vxg_outOLMessageEx("10001", outLog, 0) != 0 ||
+            if (vxg_outOLGroup(&head, "10003", "10001") != VX_RC_OK ||
                 vxg_outOLString(outLog, "%s", "[接続先], [機能名], [ポート番号], [情報]\n") != 0)
                 return VX_RC_NG;
         }
@@ -244,7 +212,7 @@ int report(const char *outLog, RecList<TCPCHKRec> *targets)
 int portWork(const char *outLog, VxInstallInfo *info, RecList<ServicesInfo> *services,
              RecList<TCPCHKRec> *targets, CmpLstInfo *rec)
 {
-    if (vxl_isWindows6(F))
+    if (vxg_isWindows6(F))
         return VX_RC_OK;
     if (vxg_outStartMessage("10001") != 0)
         return VX_RC_NG;

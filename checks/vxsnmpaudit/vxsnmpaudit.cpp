@@ -28,14 +28,6 @@ const char kExtensionAgent[] = "vxtrfexa";
 // Rooms of one enumerated value name and its data, terminator included.
 enum { VX_ENUM_NAME_SIZE = 4096, VX_ENUM_DATA_SIZE = 4096 };
 
-// A finding: its console message, the output log title and its output log message, in that
-// order. False as soon as one of them fails.
-bool reportFinding(const char *sysId, const char *olId, const char *outLog)
-{
-    return vxg_outSysMessage(sysId) == 0 && vxg_outOLTitle(outLog) == 0 &&
-           vxg_outOLMessageEx(olId, outLog, 0) == 0;
-}
-
 // Start types that do not start the service with the system: demand start and disabled.
 const uint32_t kStartDemand = 3;
 const uint32_t kStartDisabled = 4;
@@ -82,17 +74,18 @@ bool dataAsText(EnumBuf *buf)
 int snmpWork(const char *outLog, VxInstallInfo *info)
 {
     static const char F[] = "main";
+    VxReport report(outLog);
 
     int rc = vxl_chkSnmpSetting();
     if (rc == VX_RC_NOTINSTALLED) {
         vxg_outTraceLog("SNMPインストールされていない", F);
-        if (!reportFinding("03002", "03001", outLog))
+        if (vxg_outOLGroup(&report, "03002", "03001") != VX_RC_OK)
             return VX_RC_NG;
         return VX_RC_FINDINGS;
     }
     if (rc == VX_RC_DETECTED) {
         vxg_outTraceLog("SNMP自動起動しない", F);
-        if (!reportFinding("03003", "03002", outLog))
+        if (vxg_outOLGroup(&report, "03003", "03002") != VX_RC_OK)
             return VX_RC_NG;
         return VX_RC_FINDINGS;
     }
@@ -115,7 +108,7 @@ int snmpWork(const char *outLog, VxInstallInfo *info)
         vxg_outTraceLog("性能監視拡張エージェントインストールチェックエラー", F);
         return VX_RC_NG;
     }
-    if (!reportFinding("03006", "03003", outLog))
+    if (vxg_outOLGroup(&report, "03006", "03003") != VX_RC_OK)
         return VX_RC_NG;
     if (vxl_outSNMPSecInfo(outLog) != 0) {
         vxg_outTraceLog("セキュリティ情報詳細出力エラー", F);

@@ -10,6 +10,7 @@
 #include "vx/frame.h"
 #include "vx/ini.h"
 #include "vx/install.h"
+#include "vx/linereader.h"
 #include "vx/outlog.h"
 #include "vx/services.h"
 #include "vx/strings.h"
@@ -39,10 +40,14 @@ int vxl_chkServicesFile(const RecList<ServicesInfo> *list, const char *name,
                         const char *protocol, int32_t *index);
 int vxl_addServErrorInfo(RecList<ServErrorInfo> *list, const ServErrorInfo *rec);
 
+// What vxl_chkServicesFile finds for a line; the last three are also the kinds of finding.
+enum ServLookup { SERV_FOUND = 0, SERV_NO_NAME = 1, SERV_OTHER_PROTOCOL = 2, SERV_PORT_CLASH = 3 };
+
 namespace {
 
 const char F[] = "main";
 
+// The texts of the kinds of finding, by ServLookup.
 const char *const ServErrorText[] = {
     "",
     "サービス定義ファイルにサービス名が含まれていない",
@@ -191,13 +196,14 @@ int checkLine(const ServLstInfo *rec, const RecList<ServicesInfo> *services,
 {
     int32_t index = -1;
     int r = vxl_chkServicesFile(services, rec->service, rec->protocol, &index);
-    if (r == 1) {
-        vxg_outTraceLogEx(F, "サービス定義ファイルにサービス名が含まれていない＞エラー[%d]", 1);
-        return addFinding(errors, rec->service, rec->port, rec->protocol, 1);
+    if (r == SERV_NO_NAME) {
+        vxg_outTraceLogEx(F, "サービス定義ファイルにサービス名が含まれていない＞エラー[%d]",
+                          SERV_NO_NAME);
+        return addFinding(errors, rec->service, rec->port, rec->protocol, SERV_NO_NAME);
     }
-    if (r == 2) {
-        vxg_outTraceLogEx(F, "プロトコルの定義が異なる＞エラー[%d]", 2);
-        return addFinding(errors, rec->service, rec->port, rec->protocol, 2);
+    if (r == SERV_OTHER_PROTOCOL) {
+        vxg_outTraceLogEx(F, "プロトコルの定義が異なる＞エラー[%d]", SERV_OTHER_PROTOCOL);
+        return addFinding(errors, rec->service, rec->port, rec->protocol, SERV_OTHER_PROTOCOL);
     }
     vxg_outTraceLog("サービス定義ファイルに含まれている＞ＯＫ", F);
     const ServicesInfo *found = &services->items[index];
@@ -208,8 +214,9 @@ int checkLine(const ServLstInfo *rec, const RecList<ServicesInfo> *services,
             vxg_cmpStri(s->protocol, found->protocol) != 0)
             continue;
         if (++same == 2) {
-            vxg_outTraceLogEx(F, "ポート番号/プロトコル が他の定義と重複＞エラー[%d]", 3);
-            return addFinding(errors, found->name, found->port, found->protocol, 3);
+            vxg_outTraceLogEx(F, "ポート番号/プロトコル が他の定義と重複＞エラー[%d]",
+                              SERV_PORT_CLASH);
+            return addFinding(errors, found->name, found->port, found->protocol, SERV_PORT_CLASH);
         }
     }
     return VX_RC_OK;
@@ -231,7 +238,6 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
     memset(&rec, 0, sizeof rec);
 
     FILE *fp = nullptr;
-    char *line = nullptr;
     int rc = VX_RC_OK;
     for (int32_t i = 1; i <= fileNum && rc == VX_RC_OK; ++i) {
         if (fp != nullptr)
@@ -242,25 +248,8 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
             rc = VX_RC_NG;
             break;
         }
-        for (;;) {
-            int size = vxg_getLineSize(fp);
-            if (size < 0)
-                break;
-            free(line);
-            line = (char *)malloc((size_t)size);
-            if (line == nullptr) {
-                vxg_outTraceLog("メモリーの確保エラー", F);
-                rc = VX_RC_NG;
-                break;
-            }
-            if (fgets(line, size, fp) == nullptr)
-                break;
-            vxg_delRightSpace(vxg_delLeftSpace(line));
-            if (line[0] == '\0' || line[0] == '#')
-                continue;
-            vxg_outTraceLog("[行取得]", F);
-            vxg_outTraceLog(line, F);
-
+        VxLineReader reader(fp, VX_LINE_USEFILE, F);
+        for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
             if (splitServLine(line, &rec) != 0) {
                 rc = VX_RC_NG;
                 break;
@@ -286,8 +275,9 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
                 break;
             }
         }
+        if (reader.result == VX_RC_MEMORY)
+            rc = VX_RC_NG;
     }
-    free(line);
     if (fp != nullptr)
         fclose(fp);
     return rc;
@@ -296,7 +286,9 @@ int checkUseFiles(const VxInstallInfo *info, const RecList<ServicesInfo> *servic
 int writeReport(const char *outLog, const char *servicesPath,
                 const RecList<ServErrorInfo> *errors)
 {
-    if (vxg_outOLTitle(outLog) != 0 || vxg_outOLMessageEx("06001", outLog, 0) != 0)
+    // The console message follows the report.
+    VxReport report(outLog);
+    if (vxg_outOLGroup(&report, nullptr, "06001") != VX_RC_OK)
         return VX_RC_NG;
     if (vxg_outOLString(outLog, "Servicesファイル名：%s\n\n", servicesPath) != 0)
         return VX_RC_NG;
@@ -351,22 +343,23 @@ int svcWork(const char *outLog, VxInstallInfo *info)
 
 } // namespace
 
-// 0 an entry has name with protocol (index of the first one stored); 2 name present, protocol
-// not; 1 name absent. Both compared without regard to ASCII case.
+// SERV_FOUND (0) an entry has name with protocol (index of the first one stored);
+// SERV_OTHER_PROTOCOL (2) name present, protocol not; SERV_NO_NAME (1) name absent. Both
+// compared without regard to ASCII case.
 int vxl_chkServicesFile(const RecList<ServicesInfo> *list, const char *name,
                         const char *protocol, int32_t *index)
 {
-    static const char FN[] = "vxl_chkServicesFile";
-    int result = 1;
+    static const char F[] = "vxl_chkServicesFile";
+    int result = SERV_NO_NAME;
     for (int32_t i = 0; i < list->count; ++i) {
         if (vxg_cmpStri(list->items[i].name, name) != 0)
             continue;
-        vxg_outTraceLog("サービス名一致", FN);
-        result = 2;
+        vxg_outTraceLog("サービス名一致", F);
+        result = SERV_OTHER_PROTOCOL;
         if (vxg_cmpStri(list->items[i].protocol, protocol) == 0) {
-            vxg_outTraceLog("プロトコル一致", FN);
+            vxg_outTraceLog("プロトコル一致", F);
             *index = i;
-            return 0;
+            return SERV_FOUND;
         }
     }
     return result;

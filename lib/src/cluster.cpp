@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vx/install.h"
+#include "vx/linereader.h"
 #include "vx/process.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
@@ -55,48 +56,8 @@ int readRegPath(const PathReader &r, char *out)
     return VX_RC_OK;
 }
 
-// Runs command with its output captured and hands the output to read when the command ends
-// with 0; openError is traced under funcName when the capture cannot be made.
-template <typename Read>
-int runCaptured(const char *funcName, const char *command, const char *openError, Read read)
-{
-    FILE *fp = nullptr;
-    int exitCode = 0;
-    if (vxg_opnSComTmpFileEx(funcName, &fp, command, &exitCode, VX_CAPTURE_PROCESS) != 0) {
-        vxg_outTraceLog(openError, funcName);
-        return VX_RC_FILEOPEN;
-    }
-    int result;
-    if (exitCode != 0) {
-        vxg_outTraceLogEx(funcName, "資源配付のサービス起動状態取得コマンドエラー[%d]", exitCode);
-        result = VX_RC_NG;
-    } else {
-        result = read(fp);
-    }
-    vxg_cloSComTmpFile(&fp, funcName);
-    return result;
-}
-
-// Reads the next line of stream into a new allocation of the size vxg_getLineSize gives.
-// 1 read (*line set, the caller frees it); 0 end of the stream; -1 no memory (traced).
-int nextLine(FILE *stream, char **line, const char *funcName)
-{
-    *line = nullptr;
-    int size = vxg_getLineSize(stream);
-    if (size < 0)
-        return 0;
-    char *buf = (char *)malloc((size_t)size);
-    if (buf == nullptr) {
-        vxg_outTraceLog("メモリーの確保エラー", funcName);
-        return -1;
-    }
-    if (fgets(buf, size, stream) == nullptr) {
-        free(buf);
-        return 0;
-    }
-    *line = buf;
-    return 1;
-}
+// A listing that does not end with 0 is traced with this text, the node listing too.
+const char kListingExitError[] = "資源配付のサービス起動状態取得コマンドエラー";
 
 char *trim(char *text)
 {
@@ -148,21 +109,14 @@ int vxg_getInsPath_q7(char *out)
 int vxl_readVelkServices(FILE *stream, int32_t *running, const char *funcName)
 {
     *running = 0;
-    for (;;) {
-        char *line = nullptr;
-        int got = nextLine(stream, &line, funcName);
-        if (got < 0)
-            return VX_RC_NG;
-        if (got == 0)
-            return VX_RC_OK;
-        trim(line);
-        bool match = line[0] != '\0' && vxg_cmpStri(line, kVelkService) == 0;
-        free(line);
-        if (match) {
+    VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+        if (vxg_cmpStri(line, kVelkService) == 0) {
             *running = 1;
             return VX_RC_OK;
         }
     }
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 int vxg_chkVxVelk(int32_t *running)
@@ -185,8 +139,10 @@ int vxg_chkVxVelk(int32_t *running)
         vxg_outTraceLog("資源配付のサービス起動状態取得実行コマンドエラー", F);
         return VX_RC_NOPROGRAM;
     }
-    return runCaptured(F, command, "資源配付のサービス起動状態取得実行ファイルオープンエラー",
-                       [&](FILE *fp) { return vxl_readVelkServices(fp, running, F); });
+    static const VxCaptureRules rules = {"資源配付のサービス起動状態取得実行ファイルオープンエラー",
+                                         kListingExitError, true};
+    return vxg_runCapture(F, command, rules,
+                          [&](FILE *fp) { return vxl_readVelkServices(fp, running, F); });
 }
 
 int vxl_readVelkFileValue(FILE *stream, const char *key, char *value)
@@ -266,39 +222,54 @@ int vxl_addVelkNodeInfo(RecList<VelkNodeInfo> *list, const VelkNodeInfo *rec)
     return vxg_addRecord<NodeKey>(list, rec, "vxl_addVelkNodeInfo", "重複レコードあり");
 }
 
+int vxg_getNodeColumn(const char *line, char *out, size_t size)
+{
+    out[0] = '\0';
+    int column = 0;
+    const char *p = line;
+    while (*p != '\0') {
+        while (*p == '\t')
+            ++p;
+        if (*p == '\0')
+            break;
+        const char *start = p;
+        while (*p != '\0' && *p != '\t')
+            ++p;
+        if (++column == 3) {
+            size_t len = (size_t)(p - start);
+            int rc = VX_RC_OK;
+            if (len >= size) {
+                len = size - 1;
+                rc = VX_NODE_COLUMN_CUT;
+            }
+            memcpy(out, start, len);
+            out[len] = '\0';
+            return rc;
+        }
+    }
+    return VX_RC_NOMATCH;
+}
+
 int vxl_readVelkNodeLst(FILE *stream, RecList<VelkNodeInfo> *list, const char *funcName)
 {
     static VelkNodeInfo rec;
-    bool header = true;
-    for (;;) {
-        char *line = nullptr;
-        int got = nextLine(stream, &line, funcName);
-        if (got < 0)
-            return VX_RC_NG;
-        if (got == 0)
-            return VX_RC_OK;
-        if (header) {
-            header = false;
-            free(line);
-            continue;
-        }
-        trim(line);
-        if (line[0] == '\0') {
-            free(line);
-            continue;
-        }
+    // The first line is the listing's header, whatever it holds (also when it is empty).
+    VxLineReader reader(stream, VX_LINE_RAW, funcName);
+    char *line = nullptr;
+    int got = vxg_getNextLine(&reader, &line);
+    reader.flags = VX_LINE_NONEMPTY;
+    while (got == VX_LINE_READ && (got = vxg_getNextLine(&reader, &line)) == VX_LINE_READ) {
         // A cut host name could name another host to probe: the whole node is left out.
         if (vxl_setVelkNodeInfo(line, &rec) != VX_RC_OK) {
             vxg_outTraceLogEx(funcName, "項目長超過のため読み飛ばし[%s]", line);
-            free(line);
             continue;
         }
-        free(line);
         if (vxl_addVelkNodeInfo(list, &rec) != VX_RC_OK) {
             vxg_outTraceLog("構造体追加エラー", funcName);
             return VX_RC_NG;
         }
     }
+    return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
 int vxg_makVelklstCmd(const char *kind, std::string *program, char *command, const char *funcName)
@@ -329,6 +300,8 @@ int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list)
         vxg_outTraceLogEx(F, kStandbyText, program.c_str());
         return VX_RC_OK;
     }
-    return runCaptured(F, command, "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー",
-                       [&](FILE *fp) { return vxl_readVelkNodeLst(fp, list, F); });
+    static const VxCaptureRules rules = {
+        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", kListingExitError, true};
+    return vxg_runCapture(F, command, rules,
+                          [&](FILE *fp) { return vxl_readVelkNodeLst(fp, list, F); });
 }

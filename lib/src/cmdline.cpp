@@ -37,11 +37,11 @@ void takeName(char *outLogName, const char *arg)
 }
 
 // A grammar row that asks for a generated name: 0 with it, or 11 when it cannot be made.
-int takeGenerated(char *outLogName, const char *fn)
+int takeGenerated(char *outLogName, const char *funcName)
 {
     if (vxl_makOutLogFileName(outLogName) != VX_RC_OK) {
         outLogName[0] = '\0';
-        vxg_outTraceLog("ファイル名自動生成エラー", fn);
+        vxg_outTraceLog("ファイル名自動生成エラー", funcName);
         return VX_RC_ARGOUTLOG;
     }
     return VX_RC_OK;
@@ -50,28 +50,28 @@ int takeGenerated(char *outLogName, const char *fn)
 // The steps both grammars share: no argc at all, no argument (noArgs traced, a generated
 // name), and a single argument that is too long or "-h". True with *rc when one of them
 // decided; false leaves the rest of the grammar to the caller.
-bool decidedAlike(int argc, char **argv, char *outLogName, const char *fn, const char *noArgs,
+bool decidedAlike(int argc, char **argv, char *outLogName, const char *funcName, const char *noArgs,
                   int *rc)
 {
     outLogName[0] = '\0';
     if (argc <= 0) {
-        vxg_outTraceLog("ありえない引数。iArgc=0", fn);
+        vxg_outTraceLog("ありえない引数。iArgc=0", funcName);
         *rc = VX_RC_NG;
         return true;
     }
     if (argc == 1) {
-        vxg_outTraceLog(noArgs, fn);
-        *rc = takeGenerated(outLogName, fn);
+        vxg_outTraceLog(noArgs, funcName);
+        *rc = takeGenerated(outLogName, funcName);
         return true;
     }
     if (argc == 2) {
         if (tooLong(argv[1])) {
-            vxg_outTraceLog("引数サイズオーバー", fn);
+            vxg_outTraceLog("引数サイズオーバー", funcName);
             *rc = VX_RC_ARGERROR;
             return true;
         }
         if (strcmp(argv[1], "-h") == 0) {
-            vxg_outTraceLog("-hのみ", fn);
+            vxg_outTraceLog("-hのみ", funcName);
             *rc = VX_RC_ARGHELP;
             return true;
         }
@@ -81,14 +81,14 @@ bool decidedAlike(int argc, char **argv, char *outLogName, const char *fn, const
 
 // The letters after the '-' of option: none at all is 9, a letter no sub-command has is 10
 // (badLetter traced). 0 when they are all known.
-int checkLetters(const char *option, const char *fn, const char *badLetter)
+int checkLetters(const char *option, const char *funcName, const char *badLetter)
 {
     if (option[1] == '\0') {
-        vxg_outTraceLog("オプション文字無しエラー", fn);
+        vxg_outTraceLog("オプション文字無しエラー", funcName);
         return VX_RC_ARGERROR;
     }
     if (vxl_chkOptString(option + 1) != VX_RC_OK) {
-        vxg_outTraceLog(badLetter, fn);
+        vxg_outTraceLog(badLetter, funcName);
         return VX_RC_ARGOPTION;
     }
     return VX_RC_OK;
@@ -97,36 +97,36 @@ int checkLetters(const char *option, const char *fn, const char *badLetter)
 // The option lines of the driver's help, once the suite INI path is known.
 int printOptLines(const char *ini, int mode)
 {
-    static const char *const fn = "vxl_dspOptHelpStringEx";
+    static const char F[] = "vxl_dspOptHelpStringEx";
     char value[VX_INI_BUF_SIZE];
     char name[VX_INI_BUF_SIZE];
     int32_t count = 0;
-    if (vxl_readIniCount(ini, "CmdList", "CmdNumber", &count, fn, "サブコマンド数取得エラー",
+    if (vxl_readIniCount(ini, "CmdList", "CmdNumber", &count, F, "サブコマンド数取得エラー",
                          "サブコマンド数フォーマットエラー") != VX_RC_OK)
         return VX_RC_FORMAT;
     for (int32_t i = 1; i <= count; ++i) {
-        if (vxl_readSubCmdName(ini, i, name, fn, "サブコマンド名取得エラー") != VX_RC_OK)
+        if (vxl_readSubCmdName(ini, i, name, F, "サブコマンド名取得エラー") != VX_RC_OK)
             return VX_RC_FORMAT;
         if (mode == 1) {
             if (vxg_readIniString(name, value, "DefaultFlg", ini) != VX_RC_OK) {
-                vxg_outTraceLog("サブコマンドデフォルトフラグ取得エラー", fn);
+                vxg_outTraceLog("サブコマンドデフォルトフラグ取得エラー", F);
                 return VX_RC_FORMAT;
             }
             if (value[0] == '0') {
-                vxg_outTraceLog("デフォルト実施しないコマンドスキップ", fn);
+                vxg_outTraceLog("デフォルト実施しないコマンドスキップ", F);
                 continue;
             }
         }
         vxg_outStdString("\t");
         if (mode == 0) {
             if (vxg_readIniString(name, value, "Opt", ini) != VX_RC_OK) {
-                vxg_outTraceLog("サブコマンドオプション取得エラー", fn);
+                vxg_outTraceLog("サブコマンドオプション取得エラー", F);
                 return VX_RC_FORMAT;
             }
             vxg_outStdString("%s\t", value);
         }
         if (vxg_readIniString(name, value, "Comment", ini) != VX_RC_OK) {
-            vxg_outTraceLog("サブコマンドコメント取得エラー", fn);
+            vxg_outTraceLog("サブコマンドコメント取得エラー", F);
             return VX_RC_FORMAT;
         }
         vxg_outStdString("%s\n", value);
@@ -136,10 +136,10 @@ int printOptLines(const char *ini, int mode)
 
 int driverHelp()
 {
-    static const char *const fn = "vxg_dspCmdLineHelp";
+    static const char F[] = "vxg_dspCmdLineHelp";
     char letters[VX_INI_BUF_SIZE];
     if (vxg_getOptChkStringEx(letters, 0) != VX_RC_OK) {
-        vxg_outTraceLog("チェック用文字列作成エラー", fn);
+        vxg_outTraceLog("チェック用文字列作成エラー", F);
         return VX_RC_NG;
     }
     vxg_outStdString("\n");
@@ -156,7 +156,7 @@ int driverHelp()
     vxg_outStdString("-%s\tチェックを行う定義を指定します。\n", letters);
     vxg_outStdString("\n");
     if (vxl_dspOptHelpStringEx(0) != VX_RC_OK) {
-        vxg_outTraceLog("オプション一覧標準出力エラー", fn);
+        vxg_outTraceLog("オプション一覧標準出力エラー", F);
         return VX_RC_NG;
     }
     vxg_outStdString("\n");
@@ -165,7 +165,7 @@ int driverHelp()
     vxg_outStdString("＊定義を指定しなかった場合、以下の定義のチェックを実施します。\n");
     vxg_outStdString("\n");
     if (vxl_dspOptHelpStringEx(1) != VX_RC_OK) {
-        vxg_outTraceLog("オプション一覧標準出力エラー", fn);
+        vxg_outTraceLog("オプション一覧標準出力エラー", F);
         return VX_RC_NG;
     }
     vxg_outStdString("\n");
@@ -174,12 +174,12 @@ int driverHelp()
 
 int checkProgramHelp()
 {
-    static const char *const fn = "vxg_dspCmdLineHelp";
+    static const char F[] = "vxg_dspCmdLineHelp";
     const char *program = g_vxFrame.programName != nullptr ? g_vxFrame.programName : "";
     char comment[VX_INI_BUF_SIZE];
     if (vxl_getIniPrm("Comment", program, comment) != VX_RC_OK) {
         vxg_outTraceLog("コマンドコメント取得エラー", "vxg_getComComment");
-        vxg_outTraceLog("コマンドコメント取得エラー", fn);
+        vxg_outTraceLog("コマンドコメント取得エラー", F);
         return VX_RC_NG;
     }
     vxg_outStdString("\n");
@@ -221,11 +221,11 @@ bool outLogOpens(const char *name)
 
 int vxl_makOutLogFileName(char *outLogName)
 {
-    static const char *const fn = "vxl_makOutLogFileName";
+    static const char F[] = "vxl_makOutLogFileName";
     const char *base = g_vxFrame.basePath;
     const char *program = g_vxFrame.programName;
     if (base == nullptr || program == nullptr) {
-        vxg_outTraceLog("出力ログファイル名文字数限界突破エラー", fn);
+        vxg_outTraceLog("出力ログファイル名文字数限界突破エラー", F);
         return VX_RC_NG;
     }
     VxpTime t;
@@ -234,7 +234,7 @@ int vxl_makOutLogFileName(char *outLogName)
     snprintf(stamp, sizeof stamp, "%ld%02ld%02ld%02ld%02ld%02ld", (long)t.year, (long)t.month,
              (long)t.day, (long)t.hour, (long)t.minute, (long)t.second);
     if (strlen(base) + strlen(program) + strlen(stamp) + 4 + 2 >= VX_OUTLOG_NAME_SIZE) {
-        vxg_outTraceLog("出力ログファイル名文字数限界突破エラー", fn);
+        vxg_outTraceLog("出力ログファイル名文字数限界突破エラー", F);
         return VX_RC_NG;
     }
     snprintf(outLogName, VX_OUTLOG_NAME_SIZE, "%s%c%s%s.log", base, '\\', program, stamp);
@@ -243,16 +243,16 @@ int vxl_makOutLogFileName(char *outLogName)
 
 int vxl_chkOptString(const char *letters)
 {
-    static const char *const fn = "vxl_chkOptString";
+    static const char F[] = "vxl_chkOptString";
     char list[VX_INI_BUF_SIZE];
     if (vxg_getOptChkStringEx(list, 0) != VX_RC_OK) {
-        vxg_outTraceLog("チェック用文字列作成エラー", fn);
+        vxg_outTraceLog("チェック用文字列作成エラー", F);
         return VX_RC_NG;
     }
     size_t listLen = strlen(list);
     for (const char *p = letters; *p != '\0'; ++p) {
         if (memchr(list, *p, listLen) == nullptr) {
-            vxg_outTraceLog("チェックエラー", fn);
+            vxg_outTraceLog("チェックエラー", F);
             return VX_RC_FORMAT;
         }
     }
@@ -261,24 +261,24 @@ int vxl_chkOptString(const char *letters)
 
 int vxl_chkCmdLineArgs_main(int argc, char **argv, char *outLogName)
 {
-    static const char *const fn = "vxl_chkCmdLineArgs_main";
+    static const char F[] = "vxl_chkCmdLineArgs_main";
     int rc = VX_RC_OK;
-    if (decidedAlike(argc, argv, outLogName, fn, "引数なし。デフォルト指定チェック実行", &rc))
+    if (decidedAlike(argc, argv, outLogName, F, "引数なし。デフォルト指定チェック実行", &rc))
         return rc;
     if (argc == 2) {
         const char *arg = argv[1];
         if (strcmp(arg, "-a") == 0) {
-            vxg_outTraceLog("-aのみ", fn);
-            return takeGenerated(outLogName, fn);
+            vxg_outTraceLog("-aのみ", F);
+            return takeGenerated(outLogName, F);
         }
         if (arg[0] == '-') {
-            vxg_outTraceLog("コマンドオプションのみ", fn);
-            rc = checkLetters(arg, fn, "無効なオプションが指定されました");
+            vxg_outTraceLog("コマンドオプションのみ", F);
+            rc = checkLetters(arg, F, "無効なオプションが指定されました");
             if (rc != VX_RC_OK)
                 return rc;
-            return takeGenerated(outLogName, fn);
+            return takeGenerated(outLogName, F);
         }
-        vxg_outTraceLog("ファイル名のみ指定", fn);
+        vxg_outTraceLog("ファイル名のみ指定", F);
         takeName(outLogName, arg);
         return VX_RC_OK;
     }
@@ -286,31 +286,31 @@ int vxl_chkCmdLineArgs_main(int argc, char **argv, char *outLogName)
         const char *first = argv[1];
         const char *second = argv[2];
         if (tooLong(first) || tooLong(second)) {
-            vxg_outTraceLog("引数サイズオーバー", fn);
+            vxg_outTraceLog("引数サイズオーバー", F);
             return VX_RC_ARGERROR;
         }
         if (first[0] == '-' && second[0] == '-') {
-            vxg_outTraceLog("２つとも'-'で始まる場合、エラー", fn);
+            vxg_outTraceLog("２つとも'-'で始まる場合、エラー", F);
             return VX_RC_ARGERROR;
         }
         if (first[0] != '-' && second[0] != '-') {
-            vxg_outTraceLog("２つとも'-'で始まらない場合、エラー", fn);
+            vxg_outTraceLog("２つとも'-'で始まらない場合、エラー", F);
             return VX_RC_ARGERROR;
         }
         if (strcmp(first, "-h") == 0 || strcmp(second, "-h") == 0) {
-            vxg_outTraceLog("-h指定の場合、エラー", fn);
+            vxg_outTraceLog("-h指定の場合、エラー", F);
             return VX_RC_ARGERROR;
         }
         bool optionFirst = first[0] == '-';
         const char *option = optionFirst ? first : second;
         const char *name = optionFirst ? second : first;
         if (strcmp(option, "-a") == 0) {
-            vxg_outTraceLog("-a＆ファイル名", fn);
+            vxg_outTraceLog("-a＆ファイル名", F);
             takeName(outLogName, name);
             return VX_RC_OK;
         }
-        vxg_outTraceLog("コマンドオプション＆ファイル名", fn);
-        rc = checkLetters(option, fn,
+        vxg_outTraceLog("コマンドオプション＆ファイル名", F);
+        rc = checkLetters(option, F,
                           optionFirst ? "オプションチェックエラー&iArgv[1][1]"
                                       : "オプションチェックエラー&iArgv[2][1]");
         if (rc != VX_RC_OK)
@@ -318,40 +318,40 @@ int vxl_chkCmdLineArgs_main(int argc, char **argv, char *outLogName)
         takeName(outLogName, name);
         return VX_RC_OK;
     }
-    vxg_outTraceLog("引数が３つ以上エラー", fn);
+    vxg_outTraceLog("引数が３つ以上エラー", F);
     return VX_RC_ARGERROR;
 }
 
 int vxl_chkSubCmdLineArgs_sub(int argc, char **argv, char *outLogName)
 {
-    static const char *const fn = "vxl_chkSubCmdLineArgs_sub";
+    static const char F[] = "vxl_chkSubCmdLineArgs_sub";
     int rc = VX_RC_OK;
-    if (decidedAlike(argc, argv, outLogName, fn, "引数なし。自動生成ファイル名で実行。", &rc))
+    if (decidedAlike(argc, argv, outLogName, F, "引数なし。自動生成ファイル名で実行。", &rc))
         return rc;
     if (argc == 2) {
         const char *arg = argv[1];
         if (arg[0] == '-') {
-            vxg_outTraceLog("サブコマンドにコマンドオプションはエラー", fn);
+            vxg_outTraceLog("サブコマンドにコマンドオプションはエラー", F);
             return VX_RC_ARGERROR;
         }
-        vxg_outTraceLog("サブコマンドでファイル名のみ指定", fn);
+        vxg_outTraceLog("サブコマンドでファイル名のみ指定", F);
         takeName(outLogName, arg);
         return VX_RC_OK;
     }
-    vxg_outTraceLog("引数が２つ以上エラー", fn);
+    vxg_outTraceLog("引数が２つ以上エラー", F);
     return VX_RC_ARGERROR;
 }
 
 int vxg_chkCmdLineArgs(int argc, char **argv, char *outLogName)
 {
-    static const char *const fn = "vxg_chkCmdLineArgs";
+    static const char F[] = "vxg_chkCmdLineArgs";
     int rc = isDriver() ? vxl_chkCmdLineArgs_main(argc, argv, outLogName)
                         : vxl_chkSubCmdLineArgs_sub(argc, argv, outLogName);
     if (rc != VX_RC_OK)
         return rc;
     if (!outLogOpens(outLogName)) {
-        vxg_outTraceLog("[出力ログファイルアクセスエラー]", fn);
-        vxg_outTraceLog(outLogName, fn);
+        vxg_outTraceLog("[出力ログファイルアクセスエラー]", F);
+        vxg_outTraceLog(outLogName, F);
         return VX_RC_ARGOUTLOG;
     }
     return VX_RC_OK;

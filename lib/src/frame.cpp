@@ -12,7 +12,8 @@
 
 namespace {
 
-const char kStart[] = "vxg_strAuditCom";
+// The start sequence's trace name: its steps below trace under it.
+const char F[] = "vxg_strAuditCom";
 
 // A refusal told by a console message: -9999 when it was printed, -1 when it was not.
 int refuse(const char *id)
@@ -56,74 +57,74 @@ int vxg_strAuditCom(int argc, char **argv, char *outLog, VxInstallInfo *info)
     char list[4096] = "";
     int rc = vxg_chkVxFileExist(list);
     if (rc == VX_RC_MISSING) {
-        vxg_outTraceLog("[存在しないファイル]", kStart);
-        vxg_outTraceLog(list, kStart);
+        vxg_outTraceLog("[存在しないファイル]", F);
+        vxg_outTraceLog(list, F);
         vxg_outStdString("%s%s\n\n", VX_TXT_MISSING_FILES, list);
         return VX_RC_REPORTED;
     }
     if (rc != 0) {
-        vxg_outTraceLog("ファイル存在確認エラー", kStart);
+        vxg_outTraceLog("ファイル存在確認エラー", F);
         return VX_RC_NG;
     }
-    vxg_outTraceLog("ファイル存在確認ＯＫ", kStart);
+    vxg_outTraceLog("ファイル存在確認ＯＫ", F);
 
     if (vxg_startSysMessage() != 0) {
-        vxg_outTraceLog("標準メッセージ開始エラー", kStart);
+        vxg_outTraceLog("標準メッセージ開始エラー", F);
         return VX_RC_NG;
     }
 
     rc = vxg_rocCommand();
     if (rc == VX_RC_LOCKED) {
-        vxg_outTraceLog("コマンド二重起動", kStart);
+        vxg_outTraceLog("コマンド二重起動", F);
         return refuse("99004");
     }
     if (rc != 0) {
-        vxg_outTraceLog("コマンドロックエラー", kStart);
+        vxg_outTraceLog("コマンドロックエラー", F);
         return VX_RC_NG;
     }
-    vxg_outTraceLog("コマンドロックＯＫ", kStart);
+    vxg_outTraceLog("コマンドロックＯＫ", F);
 
     if (vxl_chkAdmin_Sub() != 1) {
         vxg_outTraceLog("アドミニストレーター以外です", "vxl_chkAdmin_Sub");
-        vxg_outTraceLog("権限が足りない", kStart);
+        vxg_outTraceLog("権限が足りない", F);
         return refuse("99005");
     }
-    vxg_outTraceLog("権限ＯＫ", kStart);
+    vxg_outTraceLog("権限ＯＫ", F);
 
     rc = vxg_getInstallInfo(info);
     if (rc == VX_RC_VERSION) {
-        vxg_outTraceLog("ZEKTのバージョンが対象外", kStart);
+        vxg_outTraceLog("ZEKTのバージョンが対象外", F);
         return refuse("99010");
     }
     if (rc == VX_RC_NOTINSTALLED) {
-        vxg_outTraceLog("ZEKTがインストールされていない", kStart);
+        vxg_outTraceLog("ZEKTがインストールされていない", F);
         return refuse("99009");
     }
     if (rc != 0) {
-        vxg_outTraceLog("インストール状態取得エラー", kStart);
+        vxg_outTraceLog("インストール状態取得エラー", F);
         return VX_RC_NG;
     }
-    vxg_outTraceLog("インストール状態取得ＯＫ", kStart);
+    vxg_outTraceLog("インストール状態取得ＯＫ", F);
 
     rc = vxg_chkCmdLineArgs(argc, argv, outLog);
     switch (rc) {
     case VX_RC_OK:
-        vxg_outTraceLog("引数チェックＯＫ", kStart);
+        vxg_outTraceLog("引数チェックＯＫ", F);
         return VX_RC_OK;
     case VX_RC_ARGHELP:
-        vxg_outTraceLog("コマンドヘルプ表示", kStart);
+        vxg_outTraceLog("コマンドヘルプ表示", F);
         return vxg_dspCmdLineHelp() == 0 ? VX_RC_HELPSHOWN : VX_RC_NG;
     case VX_RC_ARGERROR:
-        vxg_outTraceLog("引数指定に不正あり", kStart);
+        vxg_outTraceLog("引数指定に不正あり", F);
         return refuseWithHelp("99006");
     case VX_RC_ARGOPTION:
-        vxg_outTraceLog("無効なオプションあり", kStart);
+        vxg_outTraceLog("無効なオプションあり", F);
         return refuseWithHelp("99007");
     case VX_RC_ARGOUTLOG:
-        vxg_outTraceLog("出力ログファイル生成失敗", kStart);
+        vxg_outTraceLog("出力ログファイル生成失敗", F);
         return refuse("99008");
     default:
-        vxg_outTraceLog("引数チェックエラー", kStart);
+        vxg_outTraceLog("引数チェックエラー", F);
         return VX_RC_NG;
     }
 }

@@ -18,7 +18,7 @@ namespace {
 const char kIniName[] = "vxaudit_WIN.ini";
 
 // The reader's failure records, written under its name also when a file read once answers.
-const char kReader[] = "vxg_readIniString";
+const char F[] = "vxg_readIniString";
 const char kNoSection[] = "セクション名が存在していなかったエラー";
 const char kSectionEnds[] = "ｾｸｼｮﾝはあったがｷｰはないエラー";
 const char kNoKey[] = "キー名が存在していなかったエラー";
@@ -96,7 +96,7 @@ int vxg_readIniString(const char *section, char *out, const char *key, const cha
 {
     FILE *fp = vxp_fopen(orEmpty(path), "r", nullptr);
     if (fp == nullptr) {
-        vxg_outTraceLog("ファイルオープンエラー", kReader);
+        vxg_outTraceLog("ファイルオープンエラー", F);
         return VX_RC_FILEOPEN;
     }
     out[0] = '\0';
@@ -120,7 +120,7 @@ int vxg_readIniString(const char *section, char *out, const char *key, const cha
     }
     if (!inSection) {
         fclose(fp);
-        vxg_outTraceLog(kNoSection, kReader);
+        vxg_outTraceLog(kNoSection, F);
         return VX_RC_NOINISECTION;
     }
 
@@ -130,7 +130,7 @@ int vxg_readIniString(const char *section, char *out, const char *key, const cha
         trim(piece);
         if (piece[0] == '[') {
             fclose(fp);
-            vxg_outTraceLog(kSectionEnds, kReader);
+            vxg_outTraceLog(kSectionEnds, F);
             return VX_RC_NOINIKEY;
         }
         if (keyLineOf(piece, keyText, value) && vxg_cmpStri(keyText, key) == 0) {
@@ -140,7 +140,7 @@ int vxg_readIniString(const char *section, char *out, const char *key, const cha
         }
     }
     fclose(fp);
-    vxg_outTraceLog(kNoKey, kReader);
+    vxg_outTraceLog(kNoKey, F);
     return VX_RC_NOINIKEY;
 }
 
@@ -251,7 +251,7 @@ int vxg_readIniValue(const VxIniFile *ini, const char *section, char *out, const
         return vxg_readIniString(section, out, key, ini->path);
     const VxIniIndex &ix = *ini->index;
     if (!ix.opened) {
-        vxg_outTraceLog("ファイルオープンエラー", kReader);
+        vxg_outTraceLog("ファイルオープンエラー", F);
         return VX_RC_FILEOPEN;
     }
     out[0] = '\0';
@@ -259,12 +259,12 @@ int vxg_readIniValue(const VxIniFile *ini, const char *section, char *out, const
     try {
         const VxIniIndex::Section *s = findSection(ix, orEmpty(section));
         if (s == nullptr) {
-            vxg_outTraceLog(kNoSection, kReader);
+            vxg_outTraceLog(kNoSection, F);
             return VX_RC_NOINISECTION;
         }
         auto it = s->values.find(upperAscii(key, strlen(key)));
         if (it == s->values.end()) {
-            vxg_outTraceLog(s->endsAtHeader ? kSectionEnds : kNoKey, kReader);
+            vxg_outTraceLog(s->endsAtHeader ? kSectionEnds : kNoKey, F);
             return VX_RC_NOINIKEY;
         }
         memcpy(out, it->second.c_str(), it->second.size() + 1);
@@ -419,32 +419,32 @@ int vxg_getComOptName(char *opt, char *name, int32_t i)
 
 int vxg_getOptChkStringEx(char *out, int32_t defaultOnly)
 {
-    static const char kFunc[] = "vxg_getOptChkStringEx";
+    static const char F[] = "vxg_getOptChkStringEx";
     out[0] = '\0';
     char *path = nullptr;
     if (vxl_memINIFilePath(&path) != VX_RC_OK) {
-        vxg_outTraceLog("パス名作成エラー", kFunc);
+        vxg_outTraceLog("パス名作成エラー", F);
         return VX_RC_MEMORY;
     }
     char value[VX_INI_BUF_SIZE];
     int32_t count = 0;
-    int rc = vxl_readIniCount(path, "CmdList", "CmdNumber", &count, kFunc, "サブコマンド数取得エラー",
+    int rc = vxl_readIniCount(path, "CmdList", "CmdNumber", &count, F, "サブコマンド数取得エラー",
                               "サブコマンド数フォーマットエラー");
     size_t outLen = 0;
     for (int32_t i = 1; rc == VX_RC_OK && i <= count; ++i) {
         char name[VX_INI_BUF_SIZE];
-        rc = vxl_readSubCmdName(path, i, name, kFunc, "サブコマンド名取得エラー");
+        rc = vxl_readSubCmdName(path, i, name, F, "サブコマンド名取得エラー");
         if (rc != VX_RC_OK)
             break;
         if (vxg_readIniString(name, value, "Opt", path) != VX_RC_OK) {
-            vxg_outTraceLog("サブコマンドオプション取得エラー", kFunc);
+            vxg_outTraceLog("サブコマンドオプション取得エラー", F);
             rc = VX_RC_FORMAT;
             break;
         }
         if (defaultOnly == 1) {
             char flag[VX_INI_BUF_SIZE];
             if (vxg_readIniString(name, flag, "DefaultFlg", path) != VX_RC_OK) {
-                vxg_outTraceLog("サブコマンドデフォルトフラグ取得エラー", kFunc);
+                vxg_outTraceLog("サブコマンドデフォルトフラグ取得エラー", F);
                 rc = VX_RC_FORMAT;
                 break;
             }
@@ -454,7 +454,7 @@ int vxg_getOptChkStringEx(char *out, int32_t defaultOnly)
         size_t len = strlen(value);
         if (outLen + len > VX_INI_BUF_SIZE - 1) {
             // The caller's buffer holds 4095 letters; a longer list is refused, not cut.
-            vxg_outTraceLog("サブコマンドオプション長超過エラー", kFunc);
+            vxg_outTraceLog("サブコマンドオプション長超過エラー", F);
             rc = VX_RC_FORMAT;
             break;
         }
@@ -467,15 +467,15 @@ int vxg_getOptChkStringEx(char *out, int32_t defaultOnly)
 
 int vxg_makUseFilePath(char **path, int32_t i)
 {
-    static const char kFunc[] = "vxg_opnUseFile";
+    static const char F[] = "vxg_opnUseFile";
     *path = nullptr;
     char *iniPath = nullptr;
     if (vxl_memINIFilePath(&iniPath) != VX_RC_OK) {
-        vxg_outTraceLog("設定ファイルパス名作成エラー", kFunc);
+        vxg_outTraceLog("設定ファイルパス名作成エラー", F);
         return VX_RC_MEMORY;
     }
     char folder[VX_INI_BUF_SIZE], name[VX_INI_BUF_SIZE];
-    int rc = vxl_readUseFile(iniPath, orEmpty(g_vxFrame.programName), i, folder, name, kFunc);
+    int rc = vxl_readUseFile(iniPath, orEmpty(g_vxFrame.programName), i, folder, name, F);
     free(iniPath);
     if (rc != VX_RC_OK)
         return rc;
@@ -484,12 +484,12 @@ int vxg_makUseFilePath(char **path, int32_t i)
     size_t size = strlen(base) + strlen(folder) + strlen(name) + 3;
     *path = (char *)malloc(size);
     if (*path == nullptr) {
-        vxg_outTraceLog("外部ファイルパスメモリ確保エラー", kFunc);
+        vxg_outTraceLog("外部ファイルパスメモリ確保エラー", F);
         return VX_RC_MEMORY;
     }
     snprintf(*path, size, "%s%c%s%c%s", base, '\\', folder, '\\', name);
-    vxg_outTraceLog("[外部ファイルパス]", kFunc);
-    vxg_outTraceLog(*path, kFunc);
+    vxg_outTraceLog("[外部ファイルパス]", F);
+    vxg_outTraceLog(*path, F);
     return VX_RC_OK;
 }
 

@@ -9,33 +9,50 @@
 
 int vxg_chkWinVer(void)
 {
-    static const char *const fn = "vxg_chkWinVer";
+    static const char F[] = "vxg_chkWinVer";
     unsigned long major = 0;
     unsigned long minor = 0;
     long err = vxp_getWinVersion(&major, &minor);
     if (err != 0) {
-        vxg_outTraceLogEx(fn, "GetVersionExエラー[%ld]", err);
+        vxg_outTraceLogEx(F, "GetVersionExエラー[%ld]", err);
         return VX_RC_NG;
     }
     if (major <= 4) {
-        vxg_outTraceLogEx(fn, "Windows NT以下[%d]", (int)major);
+        vxg_outTraceLogEx(F, "Windows NT以下[%d]", (int)major);
         return VX_RC_OLDOS;
     }
     if (major == 5 && minor == 0) {
-        vxg_outTraceLogEx(fn, "Windows 2000以下[%d]", (int)minor);
+        vxg_outTraceLogEx(F, "Windows 2000以下[%d]", (int)minor);
         return VX_RC_WIN2000;
     }
     return VX_RC_OK;
 }
 
+int vxg_isWindows6(const char *funcName)
+{
+    unsigned long major = 0;
+    unsigned long minor = 0;
+    long err = vxp_getWinVersion(&major, &minor);
+    if (err != 0) {
+        vxg_outTraceLogEx(funcName, "GetVersionExエラー[%ld]", err);
+        return 0;
+    }
+    vxg_outTraceLogEx(funcName, "Windows dwMajorVersion[%d] dwMinorVersion[%d]", (int)major,
+                      (int)minor);
+    if (major != 6)
+        return 0;
+    vxg_outTraceLog("Windows 2008/Vista", funcName);
+    return 1;
+}
+
 namespace {
 
-// The size of name's data; "キー無しエラー" traced under fn when there is no such value.
-int regDataSize(VxpRegKey key, const char *name, const char *fn, unsigned long *need)
+// The size of name's data; "キー無しエラー" traced under F when there is no such value.
+int regDataSize(VxpRegKey key, const char *name, const char *funcName, unsigned long *need)
 {
     *need = 0;
     if (vxp_regQueryValue(key, name, nullptr, nullptr, need) != 0) {
-        vxg_outTraceLogEx(fn, "キー無しエラー[%s]", name);
+        vxg_outTraceLogEx(funcName, "キー無しエラー[%s]", name);
         return VX_RC_NOTFOUND;
     }
     return VX_RC_OK;
@@ -43,17 +60,17 @@ int regDataSize(VxpRegKey key, const char *name, const char *fn, unsigned long *
 
 // name's data of need bytes into a new allocation (*data, freed by the caller), *got the
 // bytes read. 0; -9993; -1 the data cannot be read (nothing allocated is left).
-int regData(VxpRegKey key, const char *name, const char *fn, unsigned long need,
+int regData(VxpRegKey key, const char *name, const char *funcName, unsigned long need,
             unsigned char **data, unsigned long *got)
 {
     *data = (unsigned char *)malloc(need > 0 ? need : 1);
     if (*data == nullptr) {
-        vxg_outTraceLog("メモリ確保エラー", fn);
+        vxg_outTraceLog("メモリ確保エラー", funcName);
         return VX_RC_MEMORY;
     }
     *got = need;
     if (need > 0 && vxp_regQueryValue(key, name, nullptr, *data, got) != 0) {
-        vxg_outTraceLog("値の読込エラー", fn);
+        vxg_outTraceLog("値の読込エラー", funcName);
         free(*data);
         *data = nullptr;
         return VX_RC_NG;
@@ -67,22 +84,22 @@ int regData(VxpRegKey key, const char *name, const char *fn, unsigned long need,
 
 int vxg_readRegString(VxpRegKey key, const char *name, char *out, size_t size)
 {
-    static const char *const fn = "vxg_readRegString";
+    static const char F[] = "vxg_readRegString";
     if (size > 0)
         out[0] = '\0';
 
     unsigned long need = 0;
-    int rc = regDataSize(key, name, fn, &need);
+    int rc = regDataSize(key, name, F, &need);
     if (rc != VX_RC_OK)
         return rc;
     if (need > size) {
-        vxg_outTraceLogEx(fn, "用意されたサイズが足りないエラー[%d>%d]", (int)need, (int)size);
+        vxg_outTraceLogEx(F, "用意されたサイズが足りないエラー[%d>%d]", (int)need, (int)size);
         return VX_RC_NG;
     }
 
     unsigned char *data = nullptr;
     unsigned long got = 0;
-    rc = regData(key, name, fn, need, &data, &got);
+    rc = regData(key, name, F, need, &data, &got);
     if (rc != VX_RC_OK)
         return rc;
 
@@ -90,7 +107,7 @@ int vxg_readRegString(VxpRegKey key, const char *name, char *out, size_t size)
     bool terminated = got > 0 && data[got - 1] == '\0';
     size_t room = terminated ? got : (size_t)got + 1;
     if (room > size) {
-        vxg_outTraceLogEx(fn, "用意されたサイズが足りないエラー[%d>%d]", (int)room, (int)size);
+        vxg_outTraceLogEx(F, "用意されたサイズが足りないエラー[%d>%d]", (int)room, (int)size);
         free(data);
         return VX_RC_NG;
     }
@@ -103,14 +120,14 @@ int vxg_readRegString(VxpRegKey key, const char *name, char *out, size_t size)
 
 int vxg_readRegDWORD(VxpRegKey key, const char *name, uint32_t *value)
 {
-    static const char *const fn = "vxg_readRegDWORD";
+    static const char F[] = "vxg_readRegDWORD";
     unsigned long need = 0;
-    int rc = regDataSize(key, name, fn, &need);
+    int rc = regDataSize(key, name, F, &need);
     if (rc != VX_RC_OK)
         return rc;
     unsigned char *data = nullptr;
     unsigned long got = 0;
-    rc = regData(key, name, fn, need, &data, &got);
+    rc = regData(key, name, F, need, &data, &got);
     if (rc != VX_RC_OK)
         return rc;
     uint32_t v = 0;
@@ -123,20 +140,20 @@ int vxg_readRegDWORD(VxpRegKey key, const char *name, uint32_t *value)
 
 int vxg_chkZEKTLanguage(void)
 {
-    static const char *const fn = "vxg_chkZEKTLanguage";
+    static const char F[] = "vxg_chkZEKTLanguage";
     VxpRegKey key = nullptr;
     if (vxp_regOpen(VX_REG_VERSION_KEY, &key) != 0) {
-        vxg_outTraceLogEx(fn, "レジストリのオープン失敗[%s]", VX_REG_VERSION_KEY);
+        vxg_outTraceLogEx(F, "レジストリのオープン失敗[%s]", VX_REG_VERSION_KEY);
         return VX_RC_NG;
     }
     int result = VX_RC_NG;
     char language[VX_LANGUAGE_SIZE];
     if (vxg_readRegString(key, "HV Language", language, sizeof language) != 0)
-        vxg_outTraceLog("値取得失敗", fn);
+        vxg_outTraceLog("値取得失敗", F);
     else if (strcmp(language, "ENGLISH") == 0)
         result = VX_RC_OK;
     if (vxp_regClose(key) != 0) {
-        vxg_outTraceLog("レジストリのクローズ失敗", fn);
+        vxg_outTraceLog("レジストリのクローズ失敗", F);
         result = VX_RC_NG;
     }
     return result;
@@ -144,10 +161,10 @@ int vxg_chkZEKTLanguage(void)
 
 int vxl_getInstallInfo_Sub(VxInstallInfo *info)
 {
-    static const char *const fn = "vxl_getInstallInfo_Sub";
+    static const char F[] = "vxl_getInstallInfo_Sub";
     VxpRegKey key = nullptr;
     if (vxp_regOpen(VX_REG_VERSION_KEY, &key) != 0) {
-        vxg_outTraceLogEx(fn, "レジストリのオープン失敗（ZEKTがインストールされていないとする）[%s]",
+        vxg_outTraceLogEx(F, "レジストリのオープン失敗（ZEKTがインストールされていないとする）[%s]",
                           VX_REG_VERSION_KEY);
         return VX_RC_NOTINSTALLED;
     }
@@ -174,11 +191,11 @@ int vxl_getInstallInfo_Sub(VxInstallInfo *info)
              vxg_readRegString(key, "HV PathName", info->Path, sizeof info->Path) == 0;
     }
     if (!ok) {
-        vxg_outTraceLog("キーの取得失敗（ZEKTがインストールされていないとする）", fn);
+        vxg_outTraceLog("キーの取得失敗（ZEKTがインストールされていないとする）", F);
         result = VX_RC_NOTINSTALLED;
     }
     if (vxp_regClose(key) != 0) {
-        vxg_outTraceLog("レジストリのクローズエラー", fn);
+        vxg_outTraceLog("レジストリのクローズエラー", F);
         result = VX_RC_NG;
     }
     return result;
@@ -186,10 +203,10 @@ int vxl_getInstallInfo_Sub(VxInstallInfo *info)
 
 int vxg_getInstallInfo(VxInstallInfo *info)
 {
-    static const char *const fn = "vxg_getInstallInfo";
+    static const char F[] = "vxg_getInstallInfo";
     memset(info, 0, sizeof *info);
     if (vxg_getZEKTFlg(info) != 0) {
-        vxg_outTraceLog("実行形式（ZEKTフラグ）設定エラー", fn);
+        vxg_outTraceLog("実行形式（ZEKTフラグ）設定エラー", F);
         return VX_RC_NG;
     }
     if (info->RunMode != 1)
@@ -197,22 +214,22 @@ int vxg_getInstallInfo(VxInstallInfo *info)
 
     int rc = vxl_getInstallInfo_Sub(info);
     if (rc != 0) {
-        vxg_outTraceLog("ZEKT情報取得エラー", fn);
+        vxg_outTraceLog("ZEKT情報取得エラー", F);
         return rc;
     }
-    vxg_outTraceLogEx(fn, "MajorVersion[%d]", (int)info->MajorVersion);
-    vxg_outTraceLogEx(fn, "MinorVersion[%d]", (int)info->MinorVersion);
-    vxg_outTraceLogEx(fn, "MajorLevel  [%d]", (int)info->MajorLevel);
-    vxg_outTraceLogEx(fn, "VersionMJ   [%d]", (int)info->VersionMJ);
-    vxg_outTraceLogEx(fn, "VersionMI   [%d]", (int)info->VersionMI);
-    vxg_outTraceLogEx(fn, "VersionML   [%d]", (int)info->VersionML);
-    vxg_outTraceLogEx(fn, "VlSuffix    [%s]", info->VlSuffix);
-    vxg_outTraceLogEx(fn, "InstallType [%s]", info->InstallType);
-    vxg_outTraceLogEx(fn, "Type        [%d]", (int)info->Type);
-    vxg_outTraceLogEx(fn, "Path        [%s]", info->Path);
-    vxg_outTraceLogEx(fn, "Code        [%s]", info->Code);
+    vxg_outTraceLogEx(F, "MajorVersion[%d]", (int)info->MajorVersion);
+    vxg_outTraceLogEx(F, "MinorVersion[%d]", (int)info->MinorVersion);
+    vxg_outTraceLogEx(F, "MajorLevel  [%d]", (int)info->MajorLevel);
+    vxg_outTraceLogEx(F, "VersionMJ   [%d]", (int)info->VersionMJ);
+    vxg_outTraceLogEx(F, "VersionMI   [%d]", (int)info->VersionMI);
+    vxg_outTraceLogEx(F, "VersionML   [%d]", (int)info->VersionML);
+    vxg_outTraceLogEx(F, "VlSuffix    [%s]", info->VlSuffix);
+    vxg_outTraceLogEx(F, "InstallType [%s]", info->InstallType);
+    vxg_outTraceLogEx(F, "Type        [%d]", (int)info->Type);
+    vxg_outTraceLogEx(F, "Path        [%s]", info->Path);
+    vxg_outTraceLogEx(F, "Code        [%s]", info->Code);
     if (info->VersionMJ < 11) {
-        vxg_outTraceLog("ZEKTのバージョンが対象外", fn);
+        vxg_outTraceLog("ZEKTのバージョンが対象外", F);
         return VX_RC_VERSION;
     }
     return VX_RC_OK;
@@ -220,30 +237,30 @@ int vxg_getInstallInfo(VxInstallInfo *info)
 
 int vxl_chkInstallCmp_Sub(const char *name)
 {
-    static const char *const fn = "vxl_chkInstallCmp_Sub";
+    static const char F[] = "vxl_chkInstallCmp_Sub";
     VxpRegKey key = nullptr;
     if (vxp_regOpen(VX_REG_COMPONENT_KEY, &key) != 0) {
-        vxg_outTraceLogEx(fn, "レジストリのオープンエラー[%s]", VX_REG_COMPONENT_KEY);
+        vxg_outTraceLogEx(F, "レジストリのオープンエラー[%s]", VX_REG_COMPONENT_KEY);
         return VX_RC_NG;
     }
     int result;
     char *date = (char *)malloc(VX_COMPONENT_SIZE);
     int rc = date == nullptr ? VX_RC_MEMORY : vxg_readRegString(key, name, date, VX_COMPONENT_SIZE);
     if (rc == VX_RC_NOTFOUND) {
-        vxg_outTraceLog("コンポキーが存在しない", fn);
+        vxg_outTraceLog("コンポキーが存在しない", F);
         result = VX_RC_NOCOMPONENT;
     } else if (rc != 0) {
-        vxg_outTraceLog("キー値取得エラー", fn);
+        vxg_outTraceLog("キー値取得エラー", F);
         result = VX_RC_NG;
     } else if (date[0] == '\0') {
-        vxg_outTraceLog("日付が存在しない", fn);
+        vxg_outTraceLog("日付が存在しない", F);
         result = VX_RC_NOCOMPONENT;
     } else {
         result = VX_RC_OK;
     }
     free(date);
     if (vxp_regClose(key) != 0) {
-        vxg_outTraceLog("レジストリのクローズエラー", fn);
+        vxg_outTraceLog("レジストリのクローズエラー", F);
         result = VX_RC_NG;
     }
     return result;

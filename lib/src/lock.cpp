@@ -17,16 +17,16 @@ char *makeLockPath() { return vxl_makTraceFilePath(g_vxFrame.programName, ".flg"
 
 int vxg_rocCommand(void)
 {
-    static const char *const fn = "vxg_rocCommand";
+    static const char F[] = "vxg_rocCommand";
     if (g_vxFrame.basePath == nullptr || g_vxFrame.programName == nullptr)
         return VX_RC_NG;
     char *path = makeLockPath();
     if (path == nullptr) {
-        vxg_outTraceLog("メモリ確保エラー", fn);
+        vxg_outTraceLog("メモリ確保エラー", F);
         return VX_RC_MEMORY;
     }
 
-    if (!vxl_clrLeftFile(path, fn, "コマンドロックフラグファイル残存",
+    if (!vxl_clrLeftFile(path, F, "コマンドロックフラグファイル残存",
                          "■二重起動 又は ファイルロック■", "コマンドロックフラグファイル消去成功")) {
         free(path);
         return VX_RC_LOCKED;
@@ -35,7 +35,7 @@ int vxg_rocCommand(void)
     // Created new, so of two instances starting together only one gets it.
     VxpLock lock = nullptr;
     if (vxp_lockCreate(path, &lock) != 0) {
-        vxg_outTraceLogEx(fn, "ファイルオープンエラー[%s]", path);
+        vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", path);
         free(path);
         return VX_RC_LOCKED;
     }
@@ -46,7 +46,7 @@ int vxg_rocCommand(void)
 
 void vxg_unrCommand(void)
 {
-    static const char *const fn = "vxg_unrCommand";
+    static const char F[] = "vxg_unrCommand";
     // A run that never got the lock must not touch the holder's file.
     if (g_vxFrame.commandLock == nullptr)
         return;
@@ -56,12 +56,12 @@ void vxg_unrCommand(void)
         return;
     char *path = makeLockPath();
     if (path == nullptr) {
-        vxg_outTraceLog("メモリ確保エラー", fn);
+        vxg_outTraceLog("メモリ確保エラー", F);
         return;
     }
     vxg_delFileRetry(path);
     if (vxg_getFileType(path) == VX_RC_ISFILE)
-        vxg_outTraceLogEx(fn, "■二重起動 又は ファイルロック■[%s]", path);
+        vxg_outTraceLogEx(F, "■二重起動 又は ファイルロック■[%s]", path);
     free(path);
 }
 

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "vx/ini.h"
+#include "vx/linereader.h"
 #include "vx/strings.h"
 #include "vx/sysmsg.h"
 #include "vx/trace.h"
@@ -148,30 +149,17 @@ int vxg_outOLMessageEx(const char *id, const char *outLog, int noHeader)
     }
 
     int rc;
+    VxLineReader reader(fp, VX_LINE_DATA, F);
     char *line = nullptr;
     for (;;) {
-        int size = vxg_getLineSize(fp);
-        if (size < 0) {
+        rc = vxg_getNextLine(&reader, &line);
+        if (rc == VX_RC_MEMORY)
+            break;
+        if (rc == VX_LINE_END) {
             vxg_outTraceLogEx(F, "メッセージIDなしエラー[%s]", id);
             rc = VX_RC_NOMSGID;
             break;
         }
-        free(line);
-        line = (char *)malloc((size_t)size);
-        if (line == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
-            rc = VX_RC_MEMORY;
-            break;
-        }
-        if (fgets(line, size, fp) == nullptr) {
-            vxg_outTraceLogEx(F, "メッセージIDなしエラー[%s]", id);
-            rc = VX_RC_NOMSGID;
-            break;
-        }
-        vxg_delLeftSpace(line);
-        vxg_delRightSpace(line);
-        if (line[0] == '\0' || line[0] == '#')
-            continue;
         // A malformed row ends the search wherever it stands: what follows is not trusted.
         if (vxl_chkOLogMsgFrm(line) != 0) {
             vxg_outTraceLog("フォーマットエラー", F);
@@ -194,7 +182,6 @@ int vxg_outOLMessageEx(const char *id, const char *outLog, int noHeader)
         }
         break;
     }
-    free(line);
     fclose(fp);
     return rc;
 }
@@ -215,6 +202,18 @@ int vxg_outOLTitle(const char *outLog)
     }
     bool ok = fprintf(fp, "\n□%sにて以下の情報が検出されました\n", comment) >= 0;
     return closeLog(fp, ok, F);
+}
+
+int vxg_outOLGroup(VxReport *report, const char *msgId, const char *recId)
+{
+    if (!report->titled) {
+        if (msgId != nullptr && vxg_outSysMessage(msgId) != 0)
+            return VX_RC_NG;
+        if (vxg_outOLTitle(report->outLog) != 0)
+            return VX_RC_NG;
+        report->titled = true;
+    }
+    return vxg_outOLMessageEx(recId, report->outLog, 0) == 0 ? VX_RC_OK : VX_RC_NG;
 }
 
 int vxg_outOLString(const char *outLog, const char *format, ...)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "vx/linereader.h"
 #include "vx/strings.h"
 #include "vx/trace.h"
 
@@ -65,10 +66,10 @@ int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover
 
 int vxg_makProcCmd(char *out, const char *program, const char *const *args)
 {
-    static const char *const fn = "vxg_makProcCmd";
+    static const char F[] = "vxg_makProcCmd";
     out[0] = '\0';
     if (strchr(program, '"') != nullptr) {
-        vxg_outTraceLogEx(fn, "プログラムパスに「\"」を含むため起動しない[%s]", program);
+        vxg_outTraceLogEx(F, "プログラムパスに「\"」を含むため起動しない[%s]", program);
         return VX_RC_NG;
     }
     std::string line = "\"";
@@ -81,7 +82,7 @@ int vxg_makProcCmd(char *out, const char *program, const char *const *args)
         line += quoted;
     }
     if (line.size() >= VX_PROC_CMD_SIZE) {
-        vxg_outTraceLogEx(fn, "コマンドライン長超過[%lu]", (unsigned long)line.size());
+        vxg_outTraceLogEx(F, "コマンドライン長超過[%lu]", (unsigned long)line.size());
         return VX_RC_NG;
     }
     memcpy(out, line.c_str(), line.size() + 1);
@@ -90,13 +91,13 @@ int vxg_makProcCmd(char *out, const char *program, const char *const *args)
 
 int vxg_runSysCom(const char *cmdline)
 {
-    static const char *const fn = "vxg_runSysCom";
-    vxg_outTraceLog("[システムコマンド実施]", fn);
-    vxg_outTraceLog(cmdline, fn);
+    static const char F[] = "vxg_runSysCom";
+    vxg_outTraceLog("[システムコマンド実施]", F);
+    vxg_outTraceLog(cmdline, F);
     // Our own buffered console text must come out before the command's.
     fflush(stdout);
     int rc = vxp_system(cmdline);
-    vxg_outTraceLogEx(fn, "[command復帰値]=[%d]", rc);
+    vxg_outTraceLogEx(F, "[command復帰値]=[%d]", rc);
     return rc;
 }
 
@@ -156,16 +157,16 @@ std::string traceCopy(const std::string &cmdline)
 int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, int *exitCode,
                          VxCaptureForm form)
 {
-    static const char *const fn = "vxg_opnSComTmpFileEx";
+    static const char F[] = "vxg_opnSComTmpFileEx";
     *stream = nullptr;
 
     char *path = vxl_makTraceFilePath(name, "");
     if (path == nullptr) {
-        vxg_outTraceLog("メモリ確保エラー", fn);
+        vxg_outTraceLog("メモリ確保エラー", F);
         return VX_RC_MEMORY;
     }
 
-    if (!vxl_clrLeftFile(path, fn, "テンポラリファイル残存",
+    if (!vxl_clrLeftFile(path, F, "テンポラリファイル残存",
                          "■二重起動 又は テンポラリファイルロック エラー■",
                          "テンポラリファイル消去成功")) {
         free(path);
@@ -184,7 +185,7 @@ int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, i
     long err = 0;
     FILE *fp = vxp_fopen(path, "r", &err);
     if (fp == nullptr) {
-        vxg_outTraceLogEx(fn, "ファイルオープンエラー[%s]", path);
+        vxg_outTraceLogEx(F, "ファイルオープンエラー[%s]", path);
         free(path);
         return VX_RC_FILEOPEN;
     }
@@ -196,12 +197,12 @@ int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, i
 int vxg_opnSysComTmpFile(const char *name, FILE **stream, const char *program,
                          const char *const *args, int *exitCode)
 {
-    static const char *const fn = "vxg_opnSysComTmpFile";
+    static const char F[] = "vxg_opnSysComTmpFile";
     *stream = nullptr;
     char dir[VX_PROC_CMD_SIZE];
     long err = vxp_getSystemDir(dir, sizeof dir);
     if (err != 0) {
-        vxg_outTraceLogEx(fn, "システムフォルダ取得エラー[%ld]", err);
+        vxg_outTraceLogEx(F, "システムフォルダ取得エラー[%ld]", err);
         return VX_RC_NG;
     }
     std::string path = std::string(dir) + "\\" + program;
@@ -214,7 +215,7 @@ int vxg_opnSysComTmpFile(const char *name, FILE **stream, const char *program,
 
     // Nothing at all where the program always prints: its output went nowhere (a full disk).
     if (fgetc(*stream) == EOF) {
-        vxg_outTraceLogEx(fn, "コマンド実行結果が空[%s]", name);
+        vxg_outTraceLogEx(F, "コマンド実行結果が空[%s]", name);
         vxg_cloSComTmpFile(stream, name);
         return VX_RC_NG;
     }
@@ -238,9 +239,47 @@ int vxg_cloSComTmpFile(FILE **stream, const char *name)
     return VX_RC_OK;
 }
 
+int vxl_runCapture(const char *name, const char *command, const char *sysProgram,
+                   const char *const *sysArgs, const VxCaptureRules &rules, VxCaptureScan scan,
+                   void *context)
+{
+    FILE *out = nullptr;
+    int exitCode = 0;
+    int rc = command != nullptr
+                 ? vxg_opnSComTmpFileEx(name, &out, command, &exitCode, VX_CAPTURE_PROCESS)
+                 : vxg_opnSysComTmpFile(name, &out, sysProgram, sysArgs, &exitCode);
+    if (rc != VX_RC_OK) {
+        vxg_outTraceLog(rules.openError, name);
+        return rc == VX_RC_NG ? rules.noOutputResult : VX_RC_FILEOPEN;
+    }
+    int result;
+    if (rules.exitError != nullptr && exitCode != 0) {
+        if (rules.exitCodeShown)
+            vxg_outTraceLogEx(name, "%s[%d]", rules.exitError, exitCode);
+        else
+            vxg_outTraceLog(rules.exitError, name);
+        result = VX_RC_NG;
+    } else {
+        result = scan(out, context);
+    }
+    vxg_cloSComTmpFile(&out, name);
+    return result;
+}
+
+int vxg_chkAnswerLine(FILE *stream, const char *marker, const char *funcName)
+{
+    VxLineReader reader(stream, VX_LINE_NONEMPTY, funcName);
+    for (char *line; vxg_getNextLine(&reader, &line) == VX_LINE_READ;) {
+        vxg_outTraceLog(line, funcName);
+        if (strstr(line, marker) != nullptr)
+            return VX_RC_OK;
+    }
+    return reader.result == VX_LINE_END ? VX_RC_NOANSWER : reader.result;
+}
+
 int vxl_runProc_WIN(const char *cmdline)
 {
-    static const char *const fn = "vxl_runProc_WIN";
+    static const char F[] = "vxl_runProc_WIN";
     std::string line = cmdline;
     VxpFile target = nullptr;
 
@@ -249,7 +288,7 @@ int vxl_runProc_WIN(const char *cmdline)
         size_t room = line.size() - gt;  // the text after '>' and its terminator
         char *name = (char *)malloc(room);
         if (name == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", fn);
+            vxg_outTraceLog("メモリーの確保エラー", F);
             return VX_RC_NG;
         }
         memcpy(name, line.c_str() + gt + 1, room);
@@ -260,14 +299,14 @@ int vxl_runProc_WIN(const char *cmdline)
         long err = vxp_createOutFile(name, &target);
         free(name);
         if (err != 0) {
-            vxg_outTraceLogEx(fn, "CreateFileエラー[%ld]", err);
+            vxg_outTraceLogEx(F, "CreateFileエラー[%ld]", err);
             return VX_RC_NG;
         }
         line.resize(gt);
     }
 
-    vxg_outTraceLog("[プロセス実施]", fn);
-    vxg_outTraceLog(traceCopy(line).c_str(), fn);
+    vxg_outTraceLog("[プロセス実施]", F);
+    vxg_outTraceLog(traceCopy(line).c_str(), F);
 
     int result = VX_RC_NG;
     // Our own buffered console text must come out before the child's.
@@ -275,7 +314,7 @@ int vxl_runProc_WIN(const char *cmdline)
     VxpProc proc = nullptr;
     long err = vxp_procStart(line.c_str(), target, &proc);
     if (err != 0) {
-        vxg_outTraceLogEx(fn, "CreateProcessエラー[%ld]", err);
+        vxg_outTraceLogEx(F, "CreateProcessエラー[%ld]", err);
     } else {
         for (;;) {
             int running = 0;
@@ -283,12 +322,12 @@ int vxl_runProc_WIN(const char *cmdline)
             long perr = vxp_procWait(proc, VX_CHILD_POLL_MS, &running, &code);
             if (perr != 0) {
                 // Without an answer the child can never be seen to end: stop waiting.
-                vxg_outTraceLogEx(fn, "GetExitCodeProcessエラー[%ld]", perr);
+                vxg_outTraceLogEx(F, "GetExitCodeProcessエラー[%ld]", perr);
                 break;
             }
             if (!running) {
                 result = code;
-                vxg_outTraceLogEx(fn, "[復帰値]=[%d]", result);
+                vxg_outTraceLogEx(F, "[復帰値]=[%d]", result);
                 break;
             }
         }
@@ -296,18 +335,18 @@ int vxl_runProc_WIN(const char *cmdline)
         long threadErr = 0;
         vxp_procClose(proc, &processErr, &threadErr);
         if (processErr != 0)
-            vxg_outTraceLogEx(fn, "CloseHandle aPI.hProcess[%ld]", processErr);
+            vxg_outTraceLogEx(F, "CloseHandle aPI.hProcess[%ld]", processErr);
         if (threadErr != 0)
-            vxg_outTraceLogEx(fn, "CloseHandle aPI.hThread[%ld]", threadErr);
+            vxg_outTraceLogEx(F, "CloseHandle aPI.hThread[%ld]", threadErr);
     }
 
     if (target != nullptr) {
         long ferr = vxp_flushOutFile(target);
         if (ferr != 0)
-            vxg_outTraceLogEx(fn, "FlushFileBuffers aFileH[%ld]", ferr);
+            vxg_outTraceLogEx(F, "FlushFileBuffers aFileH[%ld]", ferr);
         ferr = vxp_closeOutFile(target);
         if (ferr != 0)
-            vxg_outTraceLogEx(fn, "CloseHandle aFileH[%ld]", ferr);
+            vxg_outTraceLogEx(F, "CloseHandle aFileH[%ld]", ferr);
     }
     return result;
 }

@@ -13,7 +13,8 @@
 
 namespace {
 
-const char kIniFunc[] = "vxg_chkINIFileExist";
+// The INI check's trace name: its steps below trace under it.
+const char F[] = "vxg_chkINIFileExist";
 
 // Appends item and a comma when the list, the item and 2 bytes stay below the list's room;
 // an item that does not fit is left out.
@@ -71,14 +72,14 @@ int checkSubCommands(const char *ini, char *list)
 {
     char value[VX_INI_BUF_SIZE];
     int32_t count = 0;
-    if (vxl_readIniCount(ini, "CmdList", "CmdNumber", &count, kIniFunc, "サブコマンド数取得エラー",
+    if (vxl_readIniCount(ini, "CmdList", "CmdNumber", &count, F, "サブコマンド数取得エラー",
                          "サブコマンド数フォーマットエラー") != VX_RC_OK)
         return VX_RC_FORMAT;
     for (int32_t i = 1; i <= count; ++i) {
-        if (vxl_readSubCmdName(ini, i, value, kIniFunc, "サブコマンド名取得エラー") != VX_RC_OK)
+        if (vxl_readSubCmdName(ini, i, value, F, "サブコマンド名取得エラー") != VX_RC_OK)
             return VX_RC_FORMAT;
         if (!isPlainName(value)) {
-            vxg_outTraceLogEx(kIniFunc, "サブコマンド名フォーマットエラー[%s]", value);
+            vxg_outTraceLogEx(F, "サブコマンド名フォーマットエラー[%s]", value);
             return VX_RC_FORMAT;
         }
         // isPlainName left room for ".exe" within VX_INI_BUF_SIZE; the spare bytes only
@@ -96,11 +97,11 @@ int checkUseFiles(const char *ini, const char *program, char *list)
     char value[VX_INI_BUF_SIZE];
     char folder[VX_INI_BUF_SIZE];
     int32_t count = 0;
-    if (vxl_readIniCount(ini, program, "FileNumber", &count, kIniFunc, "外部ファイル数取得エラー",
+    if (vxl_readIniCount(ini, program, "FileNumber", &count, F, "外部ファイル数取得エラー",
                          "外部ファイル数フォーマットエラー") != VX_RC_OK)
         return VX_RC_FORMAT;
     for (int32_t i = 1; i <= count; ++i) {
-        if (vxl_readUseFile(ini, program, i, folder, value, kIniFunc) != VX_RC_OK)
+        if (vxl_readUseFile(ini, program, i, folder, value, F) != VX_RC_OK)
             return VX_RC_FORMAT;
         if (noteIfMissing(list, folder, value, VX_RC_ISFILE, value) != VX_RC_OK)
             return VX_RC_MEMORY;
@@ -135,7 +136,7 @@ int vxg_chkINIFileExist(char *list)
     list[0] = '\0';
     char *ini = nullptr;
     if (vxl_memINIFilePath(&ini) != VX_RC_OK) {
-        vxg_outTraceLog("パス名作成エラー", kIniFunc);
+        vxg_outTraceLog("パス名作成エラー", F);
         return VX_RC_MEMORY;
     }
     const char *program = g_vxFrame.programName != nullptr ? g_vxFrame.programName : "";
@@ -145,7 +146,7 @@ int vxg_chkINIFileExist(char *list)
     if (rc != VX_RC_OK)
         return rc;
     if (finishList(list)) {
-        vxg_outTraceLog("外部ファイルなし", kIniFunc);
+        vxg_outTraceLog("外部ファイルなし", F);
         return VX_RC_MISSING;
     }
     return VX_RC_OK;
@@ -153,7 +154,7 @@ int vxg_chkINIFileExist(char *list)
 
 int vxg_chkVxFileExist(char *list)
 {
-    static const char *const fn = "vxg_chkVxFileExist";
+    static const char F[] = "vxg_chkVxFileExist";
     static const char *const folders[] = {"sys", "def", "trace"};
     static const char *const sysFiles[] = {"vxaudit_WIN.ini", "SysMessage.csv", "OutLogMessage.csv"};
 
@@ -163,7 +164,7 @@ int vxg_chkVxFileExist(char *list)
             return VX_RC_MEMORY;
     }
     if (finishList(list)) {
-        vxg_outTraceLog("システムファイルなし", fn);
+        vxg_outTraceLog("システムファイルなし", F);
         return VX_RC_MISSING;
     }
     for (const char *file : sysFiles) {
@@ -171,7 +172,7 @@ int vxg_chkVxFileExist(char *list)
             return VX_RC_MEMORY;
     }
     if (finishList(list)) {
-        vxg_outTraceLog("システムファイルなし", fn);
+        vxg_outTraceLog("システムファイルなし", F);
         return VX_RC_MISSING;
     }
     return vxg_chkINIFileExist(list);

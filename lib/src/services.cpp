@@ -189,3 +189,31 @@ int vxl_setCmpLstFrm(const char *line, MibLstInfo *rec)
     };
     return splitLine(line, fields, sizeof fields / sizeof fields[0]);
 }
+
+namespace {
+
+template <class Rec>
+int getListLine(const char *line, VxLstLayout layout, Rec *rec, const char *funcName)
+{
+    if (vxl_chkCmpLstFrm(line, layout) != VX_RC_OK) {
+        vxg_outTraceLog("フォーマットエラー", funcName);
+        return VX_RC_NG;
+    }
+    if (vxl_setCmpLstFrm(line, rec) != VX_RC_OK) {
+        vxg_outTraceLog("内容取得エラー", funcName);
+        return VX_RC_NG;
+    }
+    return VX_RC_OK;
+}
+
+} // namespace
+
+int vxg_getCmpLstLine(const char *line, CmpLstInfo *rec, const char *funcName)
+{
+    return getListLine(line, VX_LAYOUT_CMPLST, rec, funcName);
+}
+
+int vxg_getCmpLstLine(const char *line, MibLstInfo *rec, const char *funcName)
+{
+    return getListLine(line, VX_LAYOUT_MIBLST, rec, funcName);
+}

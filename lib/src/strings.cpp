@@ -66,11 +66,11 @@ int vxg_getLineSize(FILE *stream)
     // they hold over bare-LF lines only because vxp_fopen reads such streams unbuffered.
     fpos_t start;
     if (fgetpos(stream, &start) != 0)
-        return -1;
+        return VX_LINESIZE_END;
     int c = fgetc(stream);
     if (c == EOF) {
         fsetpos(stream, &start);
-        return -1;
+        return VX_LINESIZE_END;
     }
     long n = 0;
     while (c != EOF && c != '\n') {
@@ -79,7 +79,7 @@ int vxg_getLineSize(FILE *stream)
         c = fgetc(stream);
     }
     if (fsetpos(stream, &start) != 0)
-        return -1;
+        return VX_LINESIZE_END;
     return (int)n + 5;
 }
 

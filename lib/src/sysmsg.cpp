@@ -54,15 +54,15 @@ VxSysMsgEntry *findEntry(const char *id)
 // Looks the ID up, traces it and converts its text: the part both print forms share.
 VxSysMsgEntry *prepareEntry(const char *id)
 {
-    static const char *const fn = "vxg_outSysMessage";
+    static const char F[] = "vxg_outSysMessage";
     VxSysMsgEntry *entry = findEntry(id);
     if (entry == nullptr) {
-        vxg_outTraceLogEx(fn, "[メッセージIDなしエラー][%s]", id != nullptr ? id : "");
+        vxg_outTraceLogEx(F, "[メッセージIDなしエラー][%s]", id != nullptr ? id : "");
         return nullptr;
     }
     // The text is traced as stored: raw at its first print, converted afterwards.
-    vxg_outTraceLog(entry->id, fn);
-    vxg_outTraceLog(entry->text, fn);
+    vxg_outTraceLog(entry->id, F);
+    vxg_outTraceLog(entry->text, F);
     vxg_cnvEscString(entry->text);
     return entry;
 }
@@ -91,17 +91,17 @@ void vxg_cnvEscString(char *text)
 
 int vxl_chkSysMsgFrm(const char *row)
 {
-    static const char *const fn = "vxl_chkSysMsgFrm";
+    static const char F[] = "vxl_chkSysMsgFrm";
     size_t rowLen = strlen(row);
     const char *comma = strchr(row, ',');
     size_t idLen = comma != nullptr ? (size_t)(comma - row) : rowLen;
     if (idLen > VX_SYSMSG_ID_MAX) {
-        vxg_outTraceLog("ワードが指定バイトを超えているエラー", fn);
+        vxg_outTraceLog("ワードが指定バイトを超えているエラー", F);
         return VX_RC_FORMAT;
     }
     size_t textLen = comma != nullptr ? rowLen - idLen - 1 : 0;
     if (textLen > VX_SYSMSG_TEXT_MAX) {
-        vxg_outTraceLog("ワードが指定バイトを超えている(最後)エラー", fn);
+        vxg_outTraceLog("ワードが指定バイトを超えている(最後)エラー", F);
         return VX_RC_FORMAT;
     }
     return VX_RC_OK;
@@ -109,25 +109,25 @@ int vxl_chkSysMsgFrm(const char *row)
 
 int vxl_opnMsgList(const char *fileName, FILE **stream)
 {
-    static const char *const fn = "vxl_opnMsgList";
+    static const char F[] = "vxl_opnMsgList";
     *stream = nullptr;
     const char *base = g_vxFrame.basePath;
     if (base == nullptr || fileName == nullptr) {
         // No tool root yet: there is nothing that could be opened.
-        vxg_outTraceLog("ファイルオープンエラー", fn);
+        vxg_outTraceLog("ファイルオープンエラー", F);
         return VX_RC_FILEOPEN;
     }
     size_t size = strlen(base) + strlen("\\sys\\") + strlen(fileName) + 1;
     char *path = (char *)malloc(size);
     if (path == nullptr) {
-        vxg_outTraceLog("パスメモリ確保エラー", fn);
+        vxg_outTraceLog("パスメモリ確保エラー", F);
         return VX_RC_MEMORY;
     }
     snprintf(path, size, "%s\\sys\\%s", base, fileName);
     FILE *fp = vxp_fopen(path, "rt", nullptr);
     if (fp == nullptr) {
-        vxg_outTraceLog("ファイルオープンエラー", fn);
-        vxg_outTraceLog(path, fn);
+        vxg_outTraceLog("ファイルオープンエラー", F);
+        vxg_outTraceLog(path, F);
         free(path);
         return VX_RC_FILEOPEN;
     }
@@ -138,17 +138,17 @@ int vxl_opnMsgList(const char *fileName, FILE **stream)
 
 int vxg_startSysMessage(void)
 {
-    static const char *const fn = "vxg_startSysMessage";
+    static const char F[] = "vxg_startSysMessage";
     vxg_endSysMessage();
 
     VxSysMsgList *list = (VxSysMsgList *)calloc(1, sizeof(VxSysMsgList));
     if (list == nullptr) {
-        vxg_outTraceLog("構造体分のメモリー確保エラー", fn);
+        vxg_outTraceLog("構造体分のメモリー確保エラー", F);
         return VX_RC_MEMORY;
     }
     FILE *fp = nullptr;
     if (vxl_opnMsgList(VX_SYSMSG_FILE, &fp) != VX_RC_OK) {
-        vxg_outTraceLog("ファイルオープンにエラー", fn);
+        vxg_outTraceLog("ファイルオープンにエラー", F);
         freeTable(list);
         return VX_RC_FILEOPEN;
     }
@@ -162,7 +162,7 @@ int vxg_startSysMessage(void)
         if (line[0] == '\0' || line[0] == '#')
             continue;
         if (vxl_chkSysMsgFrm(line) != VX_RC_OK) {
-            vxg_outTraceLog("メッセージファイルフォーマットエラー", fn);
+            vxg_outTraceLog("メッセージファイルフォーマットエラー", F);
             rc = VX_RC_FORMAT;
             break;
         }
@@ -172,7 +172,7 @@ int vxg_startSysMessage(void)
             if (grown > capacity && (size_t)grown <= SIZE_MAX / sizeof(VxSysMsgEntry))
                 entries = (VxSysMsgEntry *)realloc(list->entries, grown * sizeof(VxSysMsgEntry));
             if (entries == nullptr) {
-                vxg_outTraceLog("リストのメモリー確保エラー", fn);
+                vxg_outTraceLog("リストのメモリー確保エラー", F);
                 rc = VX_RC_MEMORY;
                 break;
             }

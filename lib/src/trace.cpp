@@ -58,21 +58,24 @@ bool writePiece(FILE *fp, const char *s)
 
 bool isRegularFile(const char *path) { return vxp_fileKind(path) == VXP_KIND_FILE; }
 
+// What programIn finds.
+enum { PROGRAM_ABSENT = 0, PROGRAM_FOUND = 1 };
+
 // Looks for folder\name.exe; candidates that would reach kCandidateRoom are skipped.
-// 1 found, 0 not found, -1 memory.
+// PROGRAM_FOUND, PROGRAM_ABSENT or VX_RC_MEMORY.
 int programIn(const char *folder, size_t folderLen, const char *name)
 {
     size_t nameLen = strlen(name);
     if (folderLen + 1 + nameLen + 4 >= kCandidateRoom)
-        return 0;
+        return PROGRAM_ABSENT;
     char *cand = (char *)malloc(folderLen + 1 + nameLen + 5);
     if (cand == nullptr)
-        return -1;
+        return VX_RC_MEMORY;
     memcpy(cand, folder, folderLen);
     cand[folderLen] = '\\';
     memcpy(cand + folderLen + 1, name, nameLen);
     memcpy(cand + folderLen + 1 + nameLen, ".exe", 5);
-    int found = isRegularFile(cand) ? 1 : 0;
+    int found = isRegularFile(cand) ? PROGRAM_FOUND : PROGRAM_ABSENT;
     free(cand);
     return found;
 }
@@ -82,9 +85,9 @@ int programIn(const char *folder, size_t folderLen, const char *name)
 int findProgramFolder(const char *name, char **folder)
 {
     int rc = programIn(".", 1, name);
-    if (rc < 0)
+    if (rc == VX_RC_MEMORY)
         return VX_RC_MEMORY;
-    if (rc == 1) {
+    if (rc == PROGRAM_FOUND) {
         *folder = dupText(".", 1);
         return *folder == nullptr ? VX_RC_MEMORY : VX_RC_OK;
     }
@@ -102,11 +105,11 @@ int findProgramFolder(const char *name, char **folder)
         const char *semi = strchr(elem, ';');
         size_t len = semi != nullptr ? (size_t)(semi - elem) : strlen(elem);
         rc = programIn(elem, len, name);
-        if (rc < 0) {
+        if (rc == VX_RC_MEMORY) {
             free(path);
             return VX_RC_MEMORY;
         }
-        if (rc == 1) {
+        if (rc == PROGRAM_FOUND) {
             *folder = dupText(elem, len);
             free(path);
             return *folder == nullptr ? VX_RC_MEMORY : VX_RC_OK;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz_root.h"
-#include "portprobe.h"
+#include "runping.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "nameprobe_core.h"
 #include "toolroot_fixture.h"
+#include "vx/cluster.h"
 #include "vx/strings.h"
 #include "vxplat.h"
 
@@ -82,7 +83,7 @@ TEST(NameProbeColumn, ThirdColumnWithRunsOfTabsAsOneSeparator)
         SCOPED_TRACE(c.line);
         char out[16];
         memset(out, 'x', sizeof out);
-        EXPECT_EQ(c.rc, vxl_getNodeColumn(c.line, out, sizeof out));
+        EXPECT_EQ(c.rc, vxg_getNodeColumn(c.line, out, sizeof out));
         EXPECT_STREQ(c.column, out);
     }
 }
@@ -90,9 +91,9 @@ TEST(NameProbeColumn, ThirdColumnWithRunsOfTabsAsOneSeparator)
 TEST(NameProbeColumn, ALongColumnIsCutToItsRoom)
 {
     char out[8];
-    EXPECT_EQ(0, vxl_getNodeColumn("a\tb\t1234567\tz", out, sizeof out));
+    EXPECT_EQ(0, vxg_getNodeColumn("a\tb\t1234567\tz", out, sizeof out));
     EXPECT_STREQ("1234567", out);
-    EXPECT_EQ(1, vxl_getNodeColumn("a\tb\t12345678\tz", out, sizeof out));
+    EXPECT_EQ(1, vxg_getNodeColumn("a\tb\t12345678\tz", out, sizeof out));
     EXPECT_STREQ("1234567", out);
 }
 

@@ -196,6 +196,42 @@ TEST_F(OutLog, TitleUsesTheProgramsComment)
     EXPECT_NE(std::string::npos, t.find("vxother:vxg_outOLTitle コマンドコメント取得エラー\n"));
 }
 
+// A report's groups: the console message and the title before the run's first record only,
+// no console message where the check prints its own after the writes, and nothing written
+// when the message cannot be printed.
+TEST_F(OutLog, ReportGroupsShareOneTitle)
+{
+    table("VxAudit,0,10001,第一,本文一\\n\nVxAudit,1,10002,第二,本文二\\n\n");
+    VxSysMsgEntry entries[2] = {{"10003", "見つかった\n"}, {"10004", "別の通知\n"}};
+    VxSysMsgList messages = {2, entries};
+    g_vxFrame.sysMessages = &messages;
+    const std::string title = "\n□プローブ点検にて以下の情報が検出されました\n";
+    const std::string first = "\n[T] VxAudit:エラー:10001:第一\n\n本文一\n";
+    const std::string second = "\n[T] VxAudit:警告:10002:第二\n\n本文二\n";
+
+    VxReport report(log.c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(VX_RC_OK, vxg_outOLGroup(&report, "10003", "10001"));
+    EXPECT_EQ(VX_RC_OK, vxg_outOLGroup(&report, "10004", "10002"));
+    EXPECT_EQ("見つかった\n", testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(report.titled);
+    EXPECT_EQ(title + first + second, maskTime(read(log)));
+
+    removeLog();
+    VxReport quiet(log.c_str());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(VX_RC_OK, vxg_outOLGroup(&quiet, nullptr, "10002"));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_EQ(title + second, maskTime(read(log)));
+
+    removeLog();
+    VxReport failing(log.c_str());
+    EXPECT_EQ(VX_RC_NG, vxg_outOLGroup(&failing, "10099", "10001"));
+    EXPECT_FALSE(failing.titled);
+    EXPECT_EQ("<absent>", read(log));
+    g_vxFrame.sysMessages = nullptr;
+}
+
 TEST_F(OutLog, StringIsFormattedFromTheCallersLiteral)
 {
     EXPECT_EQ(0, vxg_outOLString(log.c_str(), "%-6s|%5d\n", "ab", 42));

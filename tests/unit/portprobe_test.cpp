@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "portprobe.h"
+#include "runping.h"
 #include "porttargets.h"
 #include "vx/strings.h"
 

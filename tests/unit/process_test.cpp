@@ -470,6 +470,99 @@ TEST_F(ProcessTest, SystemProgramRunsFromTheSystemFolderAndMustPrint)
     fs::remove_all(cwd, ec);
 }
 
+// One capture run: the exit code judged as the rules say, the scan on the output, the file
+// removed after it; a failed capture traced and answered without a scan or a close.
+TEST_F(ProcessTest, RunCaptureJudgesScansAndCloses)
+{
+    const VxCaptureRules notJudged = {"open failed"};
+    const VxCaptureRules judged = {"open failed", "exit failed"};
+    const VxCaptureRules shown = {"open failed", "exit failed", true};
+    struct {
+        const char *args;
+        const VxCaptureRules *rules;
+        bool folderInTheWay;
+        int expected;             // the scan gives the number of lines it read
+        const char *record;       // the last record of the run, under the capture name
+    } cases[] = {
+        {"-x 3 -o one -o two", &notJudged, false, 2, nullptr},
+        {"-o one", &judged, false, 1, nullptr},
+        {"-x 3 -o one", &judged, false, VX_RC_NG, "exit failed"},
+        {"-x 259 -o one", &shown, false, VX_RC_NG, "exit failed[259]"},
+        {"-o one", &judged, true, VX_RC_FILEOPEN, "open failed"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        const char *name = c.folderInTheWay ? "vxl_capRunDir" : "vxl_capRun";
+        const std::string path = capturePath(name);
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(host_.makeDir(path));
+        }
+        int scanned = -100;
+        size_t before = records().size();
+        int rc = vxg_runCapture(name, childCmd(c.args).c_str(), *c.rules, [&](FILE *fp) {
+            scanned = 0;
+            char buf[64];
+            while (fgets(buf, sizeof buf, fp) != nullptr)
+                ++scanned;
+            return scanned;
+        });
+        EXPECT_EQ(c.expected, rc);
+        EXPECT_EQ(c.record == nullptr, scanned != -100) << "the scan ran";
+        std::vector<std::string> recs = recordsSince(before);
+        ASSERT_FALSE(recs.empty());
+        if (c.record != nullptr) {
+            EXPECT_EQ(std::string(name) + " " + c.record, recs.back());
+        } else {
+            EXPECT_EQ(0u, recs.back().find("vxl_runProc_WIN ")) << recs.back();
+        }
+        // The output file is removed after a run; a folder in the way was no capture: it stays.
+        EXPECT_EQ(c.folderInTheWay, host_.exists(path));
+    }
+
+    // A system program that cannot be run gives no output: a failed capture, unless the
+    // caller asks to tell it apart.
+    const char *const args[] = {"-o", "x", nullptr};
+    VxCaptureRules noRun = {"open failed"};
+    for (int result : {VX_RC_FILEOPEN, VX_RC_NG}) {
+        noRun.noOutputResult = result;
+        size_t before = records().size();
+        EXPECT_EQ(result, vxg_runSysCapture("vxl_capRun", "vxproctest_absent.exe", args, noRun,
+                                            [](FILE *) { return 1; }));
+        EXPECT_EQ("vxl_capRun open failed", recordsSince(before).back());
+    }
+}
+
+// The answer scan: trimmed lines, empty ones passed over, every other traced, up to the first
+// that holds the marker.
+TEST_F(ProcessTest, AnswerLineIsTheFirstLineHoldingTheMarker)
+{
+    struct {
+        const char *output;
+        int expected;
+        std::vector<std::string> traced;
+    } cases[] = {
+        {"\n  Pinging x  \n\nReply from 127.0.0.1: bytes=64\nlater\n", VX_RC_OK,
+         {"Pinging x", "Reply from 127.0.0.1: bytes=64"}},
+        {"a Reply from b\n", VX_RC_OK, {"a Reply from b"}},
+        {"reply from x\n\n", VX_RC_NOANSWER, {"reply from x"}},
+        {"", VX_RC_NOANSWER, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        const std::string path = root_ + "\\answer.txt";
+        ASSERT_TRUE(host_.writeFile(path, c.output));
+        FILE *fp = vxp_fopen(path.c_str(), "r", nullptr);
+        ASSERT_NE(nullptr, fp);
+        size_t before = records().size();
+        EXPECT_EQ(c.expected, vxg_chkAnswerLine(fp, "Reply from", "vxl_capAnswer"));
+        fclose(fp);
+        std::vector<std::string> want;
+        for (const std::string &t : c.traced)
+            want.push_back("vxl_capAnswer " + t);
+        EXPECT_EQ(want, recordsSince(before));
+    }
+}
+
 TEST_F(ProcessTest, SysComTracesTheLineAndReturnsTheExitCode)
 {
     struct {

@@ -84,6 +84,15 @@ int vxg_makVelklstCmd(const char *kind, std::string *program, char *command, con
  * no memory, a node not appended; -9998 capture failed. */
 int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list);
 
+/* vxg_getNodeColumn's result for a column cut to fit. */
+enum { VX_NODE_COLUMN_CUT = 1 };
+
+/* The node name of a trimmed line of the node listing of the name and address checks: its
+ * third tab-separated column (runs of tabs are one separator, leading tabs are skipped) into
+ * out (size bytes). 0; 14 fewer than three columns (out empty); VX_NODE_COLUMN_CUT the column
+ * was cut to fit. */
+int vxg_getNodeColumn(const char *line, char *out, size_t size);
+
 /* The reading part of vxg_getVelkNodeLst on the captured output: the first line is the
  * header and skipped, every further non-empty line one node. A line with a column longer
  * than its field is skipped with a trace record. 0; -1 no memory or a node not appended

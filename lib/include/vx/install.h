@@ -23,6 +23,11 @@ enum { VX_LANGUAGE_SIZE = 10, VX_COMPONENT_SIZE = 4096 };
 /* 20 major version 4 or lower; 21 version 5.0; 0 later; -1 the version cannot be read. */
 int vxg_chkWinVer(void);
 
+/* The port and ping checks end with 0 before their start message on Windows major version 6.
+ * Traces the version (or the failure to read it) under funcName; 1 on major version 6, else 0
+ * (also when the version cannot be read). */
+int vxg_isWindows6(const char *funcName);
+
 /* 0 when "HV Language" is exactly "ENGLISH"; -1 otherwise, also when it cannot be read. */
 int vxg_chkZEKTLanguage(void);
 

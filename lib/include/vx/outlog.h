@@ -48,6 +48,19 @@ int vxl_outLogMsg(VxOLogMsgFrm *rec, const char *outLog, int noHeader);
  * or the close failed. */
 int vxg_outOLTitle(const char *outLog);
 
+/* What a check run has written of its report: the title goes once, before the first record. */
+struct VxReport {
+    const char *outLog;
+    bool titled = false;
+
+    explicit VxReport(const char *log) : outLog(log) {}
+};
+
+/* Starts a group of findings: before the run's first record the console message msgId (NULL:
+ * the check prints its message after its writes) and then the title; then the group's record
+ * recId with its header. 0; -1 a print or a write failed (traced by the writers). */
+int vxg_outOLGroup(VxReport *report, const char *msgId, const char *recId);
+
 /* Appends the formatted text (format is always the caller's own literal; data goes in as a
  * value, so a prepared row is written with "%s"). 0; -9998 the log cannot be opened; -1 a
  * write or the close failed. */

@@ -87,6 +87,63 @@ int vxg_opnSysComTmpFile(const char *name, FILE **stream, const char *program,
 /* Closes *stream (when open, then NULL) and removes the capture file of name. 0; -9993. */
 int vxg_cloSComTmpFile(FILE **stream, const char *name);
 
+/* What vxg_runCapture and vxg_runSysCapture trace and judge besides the scan. */
+struct VxCaptureRules {
+    /* Traced under the capture name when no output can be had. */
+    const char *openError;
+    /* Traced under the capture name when the command ends with an exit code other than 0,
+     * which then gives -1 and no scan; NULL: the exit code is not judged. */
+    const char *exitError = nullptr;
+    /* true: "[<exit code>]" follows exitError. */
+    bool exitCodeShown = false;
+    /* vxg_runSysCapture's result when the program cannot be run or prints nothing (-1 of
+     * vxg_opnSysComTmpFile): a failed capture as any other, or -1 where the caller must tell
+     * a program that gave no result from one whose output is lost. */
+    int noOutputResult = VX_RC_FILEOPEN;
+};
+
+typedef int (*VxCaptureScan)(FILE *stream, void *context);
+
+/* The run of one capture from start to end: command (process form) or, when command is NULL,
+ * the system program sysProgram with sysArgs (vxg_opnSysComTmpFile); then scan on the open
+ * output, then the close. The capture's failure is traced with rules.openError and gives
+ * -9998 (or rules.noOutputResult); nothing is closed then, by the capture contract. */
+int vxl_runCapture(const char *name, const char *command, const char *sysProgram,
+                   const char *const *sysArgs, const VxCaptureRules &rules, VxCaptureScan scan,
+                   void *context);
+
+/* Runs command (a process-form command line of vxg_makProcCmd) with its output captured under
+ * name, and hands the output to scan (a callable taking the FILE *). scan's result; -9998 the
+ * output cannot be had; -1 an exit code other than 0 that rules judge. The capture file is
+ * closed and removed after the scan. */
+template <class Scan>
+int vxg_runCapture(const char *name, const char *command, const VxCaptureRules &rules, Scan scan)
+{
+    return vxl_runCapture(name, command, nullptr, nullptr, rules,
+                          [](FILE *stream, void *context) {
+                              return (*static_cast<Scan *>(context))(stream);
+                          },
+                          &scan);
+}
+
+/* As vxg_runCapture for a program of the Windows system folder (vxg_opnSysComTmpFile: its
+ * empty output is a failed capture). */
+template <class Scan>
+int vxg_runSysCapture(const char *name, const char *program, const char *const *args,
+                      const VxCaptureRules &rules, Scan scan)
+{
+    return vxl_runCapture(name, nullptr, program, args, rules,
+                          [](FILE *stream, void *context) {
+                              return (*static_cast<Scan *>(context))(stream);
+                          },
+                          &scan);
+}
+
+/* Reads the captured output's lines, trimmed, empty ones passed over and every other one
+ * traced as it stands under funcName, up to the first that holds marker (byte-exact
+ * substring). 0 found; 18 no line holds it; -9993 no memory (traced). */
+int vxg_chkAnswerLine(FILE *stream, const char *marker, const char *funcName);
+
 /* Starts cmdline as a child process and waits for it to end, looking every 100 ms without a
  * time limit. When cmdline holds '>', the text after the last '>' (trimmed, double quotes
  * removed) names a file that is created or emptied and becomes the child's standard output,

@@ -81,4 +81,10 @@ int vxl_chkCmpLstFrm(const char *line, VxLstLayout layout);
 int vxl_setCmpLstFrm(const char *line, CmpLstInfo *rec);
 int vxl_setCmpLstFrm(const char *line, MibLstInfo *rec);
 
+/* One line of a component list (or of the MIB information list) into rec as the checks take
+ * it: vxl_chkCmpLstFrm with the record's layout, then vxl_setCmpLstFrm. A refused line traces
+ * "フォーマットエラー", a failed fill "内容取得エラー", under funcName. 0; -1. */
+int vxg_getCmpLstLine(const char *line, CmpLstInfo *rec, const char *funcName);
+int vxg_getCmpLstLine(const char *line, MibLstInfo *rec, const char *funcName);
+
 #endif /* VX_SERVICES_H */

@@ -25,10 +25,13 @@ enum { VX_ENV_STRING_SIZE = 4096 };
  * its own name would otherwise grow without end). */
 enum { VX_ENV_MAX_ROUNDS = 64 };
 
+/* vxg_getLineSize at the end of the stream. */
+enum { VX_LINESIZE_END = -1 };
+
 /* Bytes to reserve for the next line of a text stream: the characters before its line feed
  * (or the end of the file) plus 5, so a bounded line read of that size returns the whole
- * line with its line feed. -1 at end of file, on a read error, or when the stream cannot be
- * positioned. The stream is left where it was (fgetpos/fsetpos, never offset arithmetic).
+ * line with its line feed. VX_LINESIZE_END (-1) at end of file, on a read error, or when the
+ * stream cannot be positioned. The stream is left where it was (fgetpos/fsetpos, never offset arithmetic).
  * On Windows a text-mode stream must come from vxp_fopen: a buffered one of the runtime
  * misplaces its position over bare-LF lines, and vxp_fopen reads them unbuffered. */
 int vxg_getLineSize(FILE *stream);

@@ -31,8 +31,11 @@ struct NODRec {
     char community[257]; /* field 8: SNMP community; never written to the trace log */
     char checkFlag;      /* from the matching policy entry */
     int32_t funcKind;    /* from the matching entry; VX_NMP_KIND_BOTH when both kinds matched */
-    int32_t probeResult; /* 0 when read; the probing loops set -1 for a node without answer */
+    int32_t probeResult; /* VX_NODE_OK when read; the probing loops set VX_NODE_SILENT */
 };
+
+/* probeResult: as read (and while the node answers), and after it did not answer. */
+enum { VX_NODE_OK = 0, VX_NODE_SILENT = -1 };
 
 /* Reads the "[PO]" block of the policy file at path and appends one NMPRec per entry line
  * with funcKind kind (duplicates refused). 0 (also for a missing path or one that is not a
