@@ -40,6 +40,13 @@ EXPECT_TAGS = ("stdout", "stderr", "exit", "outlog", "trace", "expect-file", "pa
 SETUP_TAGS = ("file", "exe", "edit", "remove", "mkdir", "chmod")
 OTHER_TAGS = ("title", "info", "simulation-only", "run", "parallel", "hold", "env", "mask",
               "selftest-expect", "tool-root")
+CASE_TAGS = EXPECT_TAGS + SETUP_TAGS + OTHER_TAGS + ("include",)
+
+# Shared pieces of cases (<include fragment="NAME" ...>): fragments/NAME.frag.
+FRAGMENTS = os.path.join(HERE, "fragments")
+FRAGMENT_VAR = re.compile(r"%\{([^}]*)\}")
+FRAGMENT_BODY = "body"
+FRAGMENT_BODY_LINE = "%{body}"
 
 
 class CaseError(Exception):
@@ -83,7 +90,8 @@ OPEN_TAG = re.compile(r'^<([a-z][a-z0-9-]*)((?:\s+[a-z][a-z0-9-]*="[^"]*")*)\s*(
 ATTR = re.compile(r'([a-z][a-z0-9-]*)="([^"]*)"')
 
 
-def parse_case(path):
+def read_items(path, tags):
+    """The items of a case-format file as written; a tag outside tags is an error."""
     with open(path, "rb") as f:
         raw = f.read()
     try:
@@ -105,7 +113,7 @@ def parse_case(path):
         if not m:
             raise CaseError("line %d: expected a <tag>, got %r" % (lineno, line))
         tag, attrtext, selfclose, rest = m.groups()
-        if tag not in EXPECT_TAGS + SETUP_TAGS + OTHER_TAGS:
+        if tag not in tags:
             raise CaseError("line %d: unknown tag <%s>" % (lineno, tag))
         attrs = dict(ATTR.findall(attrtext))
         if selfclose:
@@ -131,6 +139,105 @@ def parse_case(path):
             body.append(content)
         items.append(Item(tag, attrs, body, lineno))
     return items
+
+
+def parse_case(path, fragments=FRAGMENTS):
+    """The case's items, each <include> replaced by the items of its fragment."""
+    items = []
+    for item in read_items(path, CASE_TAGS):
+        items += include(item, fragments) if item.tag == "include" else [item]
+    return items
+
+
+def include(item, folder):
+    """The items an <include fragment="NAME" var="value" ...> stands for: those of
+    folder/NAME.frag with every %{var} replaced and a content line %{body} replaced by the
+    include's own lines. Every variable the fragment declares must be given, and nothing
+    else; a fault anywhere refuses the whole include, so it is never half applied."""
+    where = "line %d: " % item.lineno
+    name = item.attr("fragment", "")
+    if not re.fullmatch(r"[a-z0-9][a-z0-9-]*", name):
+        raise CaseError(where + "<include> needs fragment=\"NAME\" (a file NAME.frag of %s/)"
+                        % os.path.basename(folder))
+    path = os.path.join(folder, name + ".frag")
+    if not os.path.isfile(path):
+        raise CaseError(where + "unknown fragment %s (there is no %s)"
+                        % (name, fragment_label(path)))
+    declared, items = read_fragment(path)
+    given = {k: v for k, v in item.attrs.items() if k != "fragment"}
+    if FRAGMENT_BODY in given:
+        raise CaseError(where + "%s is the include's own lines, not an attribute"
+                        % FRAGMENT_BODY)
+    unknown = sorted(set(given) - set(declared))
+    if unknown:
+        raise CaseError(where + "fragment %s has no variable %s" % (name, ", ".join(unknown)))
+    unset = [v for v in declared if v != FRAGMENT_BODY and v not in given]
+    if unset:
+        raise CaseError(where + "variable %s of fragment %s left unset"
+                        % (", ".join(unset), name))
+    if item.lines is not None and FRAGMENT_BODY not in declared:
+        raise CaseError(where + "fragment %s takes no lines" % name)
+
+    def fill(text):
+        return FRAGMENT_VAR.sub(lambda m: given[m.group(1)], text)
+
+    out = []
+    for frag in items:
+        lines = None
+        if frag.lines is not None:
+            lines = []
+            for line in frag.lines:
+                lines += (item.lines or []) if line == FRAGMENT_BODY_LINE else [fill(line)]
+        out.append(Item(frag.tag, {k: fill(v) for k, v in frag.attrs.items()}, lines,
+                        item.lineno, frag.inline))
+    return out
+
+
+def fragment_label(path):
+    return "%s/%s" % (os.path.basename(os.path.dirname(path)), os.path.basename(path))
+
+
+def read_fragment(path):
+    """A fragment's declared variables (its <vars> block: one name per line, then what it
+    means) and its other items, once the fragment has been checked whole: it only lays out
+    files, uses every variable it declares and no other, and %{body} stands alone on a
+    content line."""
+    label = "fragment %s: " % fragment_label(path)
+    try:
+        items = read_items(path, SETUP_TAGS + ("vars",))
+    except CaseError as e:
+        raise CaseError(label + str(e))
+    declared = []
+    for item in [it for it in items if it.tag == "vars"]:
+        if declared or item.lines is None or item.inline:
+            raise CaseError(label + "line %d: one <vars> block" % item.lineno)
+        for line in item.lines:
+            if line.strip():
+                var = line.split()[0]
+                if not re.fullmatch(r"[a-z][a-z0-9-]*", var) or var in declared or \
+                        var == "fragment":
+                    raise CaseError(label + "line %d: variable %r" % (item.lineno, var))
+                declared.append(var)
+    items = [it for it in items if it.tag != "vars"]
+    used = set()
+    for item in items:
+        texts = list(item.attrs.values())
+        for line in item.lines or []:
+            if line == FRAGMENT_BODY_LINE and not item.inline:
+                used.add(FRAGMENT_BODY)
+            else:
+                texts.append(line)
+        for text in texts:
+            for var in FRAGMENT_VAR.findall(text):
+                if var not in declared or var == FRAGMENT_BODY:
+                    raise CaseError(label + "line %d: %%{%s} %s" % (
+                        item.lineno, var, "stands alone on a content line"
+                        if var == FRAGMENT_BODY else "is not declared in <vars>"))
+                used.add(var)
+    unused = [v for v in declared if v not in used]
+    if unused:
+        raise CaseError(label + "variable %s is never used" % ", ".join(unused))
+    return declared, items
 
 
 # ---------------------------------------------------------------- text helpers
@@ -714,23 +821,29 @@ class Failure(Exception):
     pass
 
 
+def for_mode(items, mode):
+    """The items that hold in this mode: an expectation may hold for one mode only
+    (only="wine": what Wine does where the simulation follows Windows more closely, such as
+    the order of values)."""
+    kept = []
+    for item in items:
+        want = item.attr("only") if item.tag in EXPECT_TAGS + ("selftest-expect",) else None
+        if want is not None:
+            if want not in ("native", "wine"):
+                raise CaseError("line %d: only=\"%s\" must be native or wine"
+                                % (item.lineno, want))
+            if want != mode:
+                continue
+        kept.append(item)
+    return kept
+
+
 class Case:
     def __init__(self, path, mode, args):
         self.path = path
         self.mode = mode
         self.args = args
-        self.items = []
-        for item in parse_case(path):
-            # An expectation may hold for one mode only (only="wine": what Wine does where
-            # the simulation follows Windows more closely, such as the order of values).
-            want = item.attr("only") if item.tag in EXPECT_TAGS + ("selftest-expect",) else None
-            if want is not None:
-                if want not in ("native", "wine"):
-                    raise CaseError("line %d: only=\"%s\" must be native or wine"
-                                    % (item.lineno, want))
-                if want != mode.name:
-                    continue
-            self.items.append(item)
+        self.items = for_mode(parse_case(path), mode.name)
         self.report = []
 
     def one(self, tag):
@@ -1168,15 +1281,26 @@ def run_one(path, args):
             case.cleanup(args.keep or (outcome == 1 and not args.expect_failure))
 
     if args.expect_failure:
-        # The harness's own test: the case must fail, and the report must say why.
-        wanted = []
-        if case is not None:
-            for item in case.all("selftest-expect"):
-                wanted += [line for line in item.lines or [] if line.strip()]
+        # The harness's own test: the case must fail (or be refused as malformed, when its
+        # <selftest-expect outcome="case-error"> says so), and the report must say why. The
+        # expectation is read from the case file as written, as a refused case has no items.
+        wanted, want = [], 1
+        try:
+            for item in for_mode(read_items(path, CASE_TAGS), args.mode):
+                if item.tag == "selftest-expect":
+                    wanted += [line for line in item.lines or [] if line.strip()]
+                    if item.attr("outcome", "failure") not in ("failure", "case-error"):
+                        return 1, "harness self-test: %s: outcome must be failure or " \
+                                  "case-error" % name
+                    if item.attr("outcome") == "case-error":
+                        want = CASE_ERROR
+        except CaseError:
+            pass
         if outcome == SKIP:
             return outcome, text
-        if outcome != 1:
-            return 1, "harness self-test: %s should have failed; it gave:\n%s" % (name, text)
+        if outcome != want:
+            return 1, "harness self-test: %s should have %s; it gave:\n%s" % (
+                name, "been refused as malformed" if want == CASE_ERROR else "failed", text)
         lacking = [w for w in wanted if w not in text]
         if lacking:
             return 1, "harness self-test: the report of %s lacks %s:\n%s" % (name, lacking, text)
