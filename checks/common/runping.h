@@ -9,10 +9,6 @@
 
 #include "vx/vxcommon.h"
 
-/* Temporary output file of the ping command in the trace folder; every program that pings
- * uses this same name. */
-#define VX_PING_CAPTURE "vxl_runPing"
-
 /* Marker of a reply line in ping's standard output (byte-exact, case-sensitive). */
 #define VX_PING_REPLY "Reply from"
 
@@ -21,7 +17,8 @@
 int vxl_isPingDest(const char *dest);
 
 /* Sends one ping (the system folder's ping.exe with "<dest> -l 64 -n 1", in the process form)
- * and looks for a reply line in its output.
+ * and looks for a reply line in its output, captured in the trace folder's file "vxl_runPing"
+ * (the same name in every program that pings).
  * 0 a reply line was seen; 18 no reply line, or dest refused by vxl_isPingDest (not run);
  * -1 the output is empty (ping always prints, so it went nowhere) or ping cannot be named;
  * -9998 the output could not be captured or opened; -9993 no memory. */

@@ -290,7 +290,7 @@ int vxl_chkVelkNode(const char *kind, RecList<HostsInfo> *list)
 {
     static const char F[] = "vxl_chkVelkNode";
     std::string program;
-    static char command[VX_PROC_CMD_SIZE];
+    char command[VX_PROC_CMD_SIZE];
     if (vxg_makVelklstCmd(kind, &program, command, F) != VX_RC_OK)
         return VX_RC_NG;
     if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {

@@ -297,7 +297,7 @@ int vxl_chkVelkNode(void)
         return VX_RC_NG;
     }
     std::string program;
-    static char command[VX_PROC_CMD_SIZE];
+    char command[VX_PROC_CMD_SIZE];
     if (vxg_makVelklstCmd("own", &program, command, F) != VX_RC_OK)
         return VX_RC_NG;
     // The program is tested as a whole path, so a folder with blanks in its name is found.

@@ -130,7 +130,7 @@ int vxg_chkVxVelk(int32_t *running)
     }
     std::string program = std::string(windir) + "\\system32\\net.exe";
     static const char *const args[] = {"start", nullptr};
-    static char command[VX_PROC_CMD_SIZE];
+    char command[VX_PROC_CMD_SIZE];
     if (vxg_makProcCmd(command, program.c_str(), args) != VX_RC_OK) {
         vxg_outTraceLog("コマンドライン作成エラー", F);
         return VX_RC_NG;
@@ -293,7 +293,7 @@ int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list)
 {
     static const char F[] = "vxg_getVelkNodeLst";
     std::string program;
-    static char command[VX_PROC_CMD_SIZE];
+    char command[VX_PROC_CMD_SIZE];
     if (vxg_makVelklstCmd("serv", &program, command, F) != VX_RC_OK)
         return VX_RC_NG;
     if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {

@@ -144,8 +144,8 @@ int vxg_runSysCapture(const char *name, const char *program, const char *const *
  * substring). 0 found; 18 no line holds it; -9993 no memory (traced). */
 int vxg_chkAnswerLine(FILE *stream, const char *marker, const char *funcName);
 
-/* Starts cmdline as a child process and waits for it to end, looking every 100 ms without a
- * time limit. When cmdline holds '>', the text after the last '>' (trimmed, double quotes
+/* Starts cmdline as a child process and waits for it to end without a time limit, in waits of
+ * up to 100 ms that end as soon as the child does. When cmdline holds '>', the text after the last '>' (trimmed, double quotes
  * removed) names a file that is created or emptied and becomes the child's standard output,
  * and only the text before that '>' runs. Otherwise the child shares this console.
  * The child's exit code; -1 when the target cannot be made or the child cannot be started. */
