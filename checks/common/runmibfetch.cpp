@@ -19,11 +19,11 @@ const char F[] = "vxl_runMibfetch";
 
 }  // namespace
 
-int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
+int vxl_makMibfetchCmd(VxProcCmd *cmd, const char *mibfetch, const char *address,
                        const char *objName, const char *community)
 {
     const char *const args[] = {"-a", address, "-m", objName, "-c", community, nullptr};
-    return vxg_makProcCmd(buf, mibfetch, args);
+    return vxg_makProcCmd(cmd, mibfetch, args);
 }
 
 int vxl_scanMibfetchOut(FILE *stream, const char *objName)
@@ -31,7 +31,7 @@ int vxl_scanMibfetchOut(FILE *stream, const char *objName)
     return vxg_chkAnswerLine(stream, objName, F);
 }
 
-int vxl_runMibfetch(const char *cmdline, const char *objName)
+int vxl_runMibfetch(const VxProcCmd *cmdline, const char *objName)
 {
     static const VxCaptureRules rules = {"コマンド実行結果オープンエラー", "コマンド実行エラー"};
     return vxg_runCapture(F, cmdline, rules,
@@ -41,12 +41,12 @@ int vxl_runMibfetch(const char *cmdline, const char *objName)
 int vxl_askMibfetch(const char *mibfetch, const char *address, const char *community,
                     const char *objName, const char *funcName)
 {
-    char cmd[VX_MIBFETCH_CMD_SIZE];
-    if (vxl_makMibfetchCmd(cmd, mibfetch, address, objName, community) != VX_RC_OK) {
+    VxProcCmd cmd;
+    if (vxl_makMibfetchCmd(&cmd, mibfetch, address, objName, community) != VX_RC_OK) {
         vxg_outTraceLog("コマンドライン作成エラー", funcName);
         return VX_RC_NG;
     }
-    int rc = vxl_runMibfetch(cmd, objName);
+    int rc = vxl_runMibfetch(&cmd, objName);
     if (rc == VX_RC_OK)
         vxg_outTraceLogEx(funcName, "%s成功", objName);
     else if (rc == VX_RC_NOANSWER)

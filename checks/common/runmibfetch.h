@@ -12,15 +12,12 @@
 
 #include "vx/process.h"
 
-/* Longest mibfetch command line in bytes, and its room with the terminator. */
-enum { VX_MIBFETCH_CMD_MAX = VX_PROC_CMD_SIZE - 1, VX_MIBFETCH_CMD_SIZE = VX_PROC_CMD_SIZE };
-
-/* Builds "\"<mibfetch>\" -a <address> -m <object> -c <community>" into buf
- * (VX_MIBFETCH_CMD_SIZE bytes) with vxg_makProcCmd: address, object and community each stay
- * one argument (quoted by the Windows rules when they hold a blank, a tab or a quote, or are
- * empty). 0; -1 the line would exceed VX_MIBFETCH_CMD_MAX bytes, or the path holds a double
- * quote (traced; buf empty). */
-int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
+/* Builds "\"<mibfetch>\" -a <address> -m <object> -c <community>" into cmd with
+ * vxg_makProcCmd: address, object and community each stay one argument (quoted by the
+ * Windows rules when they hold a blank, a tab or a quote, or are empty), and the trace copy
+ * leaves the community out. 0; -1 the line would exceed 4095 bytes, the path holds a double
+ * quote, or a word ends inside a double-byte character (traced; cmd empty). */
+int vxl_makMibfetchCmd(VxProcCmd *cmd, const char *mibfetch, const char *address,
                        const char *objName, const char *community);
 
 /* Runs cmdline (mibfetch path in double quotes, then its arguments) and reads its captured
@@ -30,7 +27,7 @@ int vxl_makMibfetchCmd(char *buf, const char *mibfetch, const char *address,
  * -1 mibfetch exited with a code other than 0 or could not be started;
  * -9998 the output could not be captured or opened; -9993 memory shortage.
  * The capture file is closed and removed before every return once it was opened. */
-int vxl_runMibfetch(const char *cmdline, const char *objName);
+int vxl_runMibfetch(const VxProcCmd *cmdline, const char *objName);
 
 /* One query of the agent at address for objName: the command line of vxl_makMibfetchCmd run
  * by vxl_runMibfetch, its outcome traced under funcName ("%s成功" or "%s失敗" with objName).

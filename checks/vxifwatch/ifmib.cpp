@@ -191,35 +191,30 @@ int vxl_runMIBCom(const char *community, const char *object, const char *ipAddre
     static const char F[] = "vxl_runMIBCom";
     vxg_outTraceLogEx(F, "■取得MIB[%s]", name);
     char *tool = (char *)malloc(VX_IFPATH_SIZE);
-    char *cmd = (char *)malloc(VX_PROC_CMD_SIZE);
-    if (tool == nullptr || cmd == nullptr) {
-        free(tool);
-        free(cmd);
+    if (tool == nullptr) {
         vxg_outTraceLog("メモリーの確保エラー", F);
         return VX_RC_MEMORY;
     }
     if (vxl_getComPath(tool) != 0) {
         vxg_outTraceLog("コマンドパスの取得エラー", F);
         free(tool);
-        free(cmd);
         return VX_RC_NG;
     }
     const char *const args[] = {"-c", community, "-h", ipAddress, "-g", object, nullptr};
-    int built = vxg_makProcCmd(cmd, tool, args);
+    VxProcCmd cmd;
+    int built = vxg_makProcCmd(&cmd, tool, args);
     free(tool);
     if (built != VX_RC_OK) {
         // A path refused here would have started another program: the tool cannot run.
         vxg_outTraceLog("コマンドライン作成エラー", F);
-        free(cmd);
         return VX_RC_NG;
     }
 
+    // The tool's silence is judged by the scan: nothing fetched.
     static const VxCaptureRules rules = {"コマンド実行結果オープンエラー"};
     // The capture file is named after the step, as its trace records are.
-    int result = vxg_runCapture(F, cmd, rules,
-                                [&](FILE *stream) { return scanToolOutput(stream, name); });
-    free(cmd);
-    return result;
+    return vxg_runCapture(F, &cmd, rules,
+                          [&](FILE *stream) { return scanToolOutput(stream, name); });
 }
 
 int vxl_chkIFSpIni(const char *name, const char *node)

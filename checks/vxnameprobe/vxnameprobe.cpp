@@ -284,22 +284,26 @@ int vxl_chkCompo(int *netMgr, int *velk)
 }
 
 // Runs the node listing "-a sys -k <kind> -l sys" and adds its nodes to list. 0; -1 velkroot
-// unset or unusable, or a node not kept; -9988 the program is no regular file; -9998 no
-// capture.
+// unset or unusable, an empty output, or a node not kept; -9988 the program is no regular
+// file; -9998 no capture.
 int vxl_chkVelkNode(const char *kind, RecList<HostsInfo> *list)
 {
     static const char F[] = "vxl_chkVelkNode";
     std::string program;
-    char command[VX_PROC_CMD_SIZE];
-    if (vxg_makVelklstCmd(kind, &program, command, F) != VX_RC_OK)
+    if (vxg_getVelklstPath(&program, F) != VX_RC_OK)
         return VX_RC_NG;
     if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
         vxg_outTraceLog("資源配付サービスのシステム定義一覧取得実行コマンドエラー", F);
         return VX_RC_NOPROGRAM;
     }
+    VxProcCmd command;
+    if (vxg_makVelklstCmd(kind, program.c_str(), &command, F) != VX_RC_OK)
+        return VX_RC_NG;
+    // The listing always prints its header: an empty one is lost, not a host without nodes.
     static const VxCaptureRules rules = {
-        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー"};
-    return vxg_runCapture(F, command, rules,
+        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", nullptr, false, VX_RC_NG,
+        true};
+    return vxg_runCapture(F, &command, rules,
                           [&](FILE *fp) { return vxl_readNodeNames(fp, list, F); });
 }
 

@@ -287,7 +287,8 @@ int vxl_getDawqAddress(const char *subkey, char *out)
 }
 
 // 16 when the host's own node listing has a node whose host name is "*"; 0 when it has none
-// or the listing program is absent (the standby node of a cluster); -1 or -9998 on failure.
+// or the listing program is absent (the standby node of a cluster); -1 or -9998 on failure,
+// also -1 for an empty listing.
 int vxl_chkVelkNode(void)
 {
     static const char F[] = "vxl_chkVelkNode";
@@ -297,19 +298,22 @@ int vxl_chkVelkNode(void)
         return VX_RC_NG;
     }
     std::string program;
-    char command[VX_PROC_CMD_SIZE];
-    if (vxg_makVelklstCmd("own", &program, command, F) != VX_RC_OK)
+    if (vxg_getVelklstPath(&program, F) != VX_RC_OK)
         return VX_RC_NG;
     // The program is tested as a whole path, so a folder with blanks in its name is found.
     if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
         vxg_outTraceLogEx(F, "ファイルなし(クラスタ環境待機系と見なす)[%s]", program.c_str());
         return VX_RC_OK;
     }
+    VxProcCmd command;
+    if (vxg_makVelklstCmd("own", program.c_str(), &command, F) != VX_RC_OK)
+        return VX_RC_NG;
 
+    // The listing always prints its header: an empty one is lost, not a listing without "*".
     static const VxCaptureRules rules = {
         "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー",
-        "資源配付サービスのシステム定義一覧取得コマンドエラー"};
-    return vxg_runCapture(F, command, rules, findAllAddressNode);
+        "資源配付サービスのシステム定義一覧取得コマンドエラー", false, VX_RC_NG, true};
+    return vxg_runCapture(F, &command, rules, findAllAddressNode);
 }
 
 int main(int argc, char **argv)

@@ -129,19 +129,21 @@ int vxg_chkVxVelk(int32_t *running)
         return VX_RC_NG;
     }
     std::string program = std::string(windir) + "\\system32\\net.exe";
-    static const char *const args[] = {"start", nullptr};
-    char command[VX_PROC_CMD_SIZE];
-    if (vxg_makProcCmd(command, program.c_str(), args) != VX_RC_OK) {
-        vxg_outTraceLog("コマンドライン作成エラー", F);
-        return VX_RC_NG;
-    }
+    // The file first: a path that can hold no program (a quote in Windir) is none.
     if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
         vxg_outTraceLog("資源配付のサービス起動状態取得実行コマンドエラー", F);
         return VX_RC_NOPROGRAM;
     }
+    static const char *const args[] = {"start", nullptr};
+    VxProcCmd command;
+    if (vxg_makProcCmd(&command, program.c_str(), args) != VX_RC_OK) {
+        vxg_outTraceLog("コマンドライン作成エラー", F);
+        return VX_RC_NG;
+    }
+    // net.exe always prints its title: an empty list is a lost one, never "not running".
     static const VxCaptureRules rules = {"資源配付のサービス起動状態取得実行ファイルオープンエラー",
-                                         kListingExitError, true};
-    return vxg_runCapture(F, command, rules,
+                                         kListingExitError, true, VX_RC_NG, true};
+    return vxg_runCapture(F, &command, rules,
                           [&](FILE *fp) { return vxl_readVelkServices(fp, running, F); });
 }
 
@@ -272,17 +274,23 @@ int vxl_readVelkNodeLst(FILE *stream, RecList<VelkNodeInfo> *list, const char *f
     return reader.result == VX_LINE_END ? VX_RC_OK : VX_RC_NG;
 }
 
-int vxg_makVelklstCmd(const char *kind, std::string *program, char *command, const char *funcName)
+int vxg_getVelklstPath(std::string *program, const char *funcName)
 {
-    command[0] = '\0';
+    program->clear();
     const char *root = vxp_getenv("velkroot");
     if (root == nullptr) {
         vxg_outTraceLog("環境変数Velkroot取得エラー", funcName);
         return VX_RC_NG;
     }
     *program = std::string(root) + "\\bin\\velklst.exe";
+    return VX_RC_OK;
+}
+
+int vxg_makVelklstCmd(const char *kind, const char *program, VxProcCmd *command,
+                      const char *funcName)
+{
     const char *const args[] = {"-a", "sys", "-k", kind, "-l", "sys", nullptr};
-    if (vxg_makProcCmd(command, program->c_str(), args) != VX_RC_OK) {
+    if (vxg_makProcCmd(command, program, args) != VX_RC_OK) {
         vxg_outTraceLog("コマンドライン作成エラー", funcName);
         return VX_RC_NG;
     }
@@ -293,15 +301,18 @@ int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list)
 {
     static const char F[] = "vxg_getVelkNodeLst";
     std::string program;
-    char command[VX_PROC_CMD_SIZE];
-    if (vxg_makVelklstCmd("serv", &program, command, F) != VX_RC_OK)
+    if (vxg_getVelklstPath(&program, F) != VX_RC_OK)
         return VX_RC_NG;
     if (vxg_getFileType(program.c_str()) != VX_RC_ISFILE) {
         vxg_outTraceLogEx(F, kStandbyText, program.c_str());
         return VX_RC_OK;
     }
+    VxProcCmd command;
+    if (vxg_makVelklstCmd("serv", program.c_str(), &command, F) != VX_RC_OK)
+        return VX_RC_NG;
     static const VxCaptureRules rules = {
-        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", kListingExitError, true};
-    return vxg_runCapture(F, command, rules,
+        "資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー", kListingExitError, true,
+        VX_RC_NG, true};
+    return vxg_runCapture(F, &command, rules,
                           [&](FILE *fp) { return vxl_readVelkNodeLst(fp, list, F); });
 }

@@ -64,28 +64,55 @@ int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover
     return 1;
 }
 
-int vxg_makProcCmd(char *out, const char *program, const char *const *args)
+int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
+                   unsigned flags)
 {
     static const char F[] = "vxg_makProcCmd";
-    out[0] = '\0';
+    cmd->line.clear();
+    cmd->traced.clear();
+    cmd->hidden = false;
     if (strchr(program, '"') != nullptr) {
         vxg_outTraceLogEx(F, "プログラムパスに「\"」を含むため起動しない[%s]", program);
+        return VX_RC_NG;
+    }
+    if (vxp_endsInLeadByte(program)) {
+        vxg_outTraceLogEx(F, "プログラムパスが2バイト文字の途中で終わるため起動しない[%s]",
+                          program);
         return VX_RC_NG;
     }
     std::string line = "\"";
     line += program;
     line += '"';
+    std::string traced = line;
+    bool hidden = false;
+    bool community = false;  // the word before was "-c"
+    unsigned n = 0;
     for (const char *const *arg = args; arg != nullptr && *arg != nullptr; ++arg) {
-        std::string quoted(vxp_quoteArg(*arg, nullptr, 0) + 1, '\0');
-        quoted.resize(vxp_quoteArg(*arg, &quoted[0], quoted.size()));
+        ++n;
+        if (vxp_endsInLeadByte(*arg)) {
+            vxg_outTraceLogEx(F, "引数[%u]が2バイト文字の途中で終わるため起動しない", n);
+            return VX_RC_NG;
+        }
+        const int always = (flags & VX_PROC_QUOTE_ALL) != 0;
+        std::string quoted(vxp_quoteArgEx(*arg, always, nullptr, 0) + 1, '\0');
+        quoted.resize(vxp_quoteArgEx(*arg, always, &quoted[0], quoted.size()));
         line += ' ';
         line += quoted;
+        if (!community) {
+            traced += ' ';
+            traced += quoted;
+        }
+        community = strcmp(*arg, "-c") == 0 && !community;
+        hidden = hidden || community;
     }
-    if (line.size() >= VX_PROC_CMD_SIZE) {
+    const size_t room = (flags & VX_PROC_LONG_LINE) ? VX_PROC_LONG_CMD_SIZE : VX_PROC_CMD_SIZE;
+    if (line.size() >= room) {
         vxg_outTraceLogEx(F, "コマンドライン長超過[%lu]", (unsigned long)line.size());
         return VX_RC_NG;
     }
-    memcpy(out, line.c_str(), line.size() + 1);
+    cmd->line.swap(line);
+    cmd->traced.swap(traced);
+    cmd->hidden = hidden;
     return VX_RC_OK;
 }
 
@@ -101,61 +128,8 @@ int vxg_runSysCom(const char *cmdline)
     return rc;
 }
 
-namespace {
-
-struct SplitArgs {
-    std::vector<std::string> args;
-};
-
-void collectArg(const char *arg, size_t len, void *ctx)
-{
-    static_cast<SplitArgs *>(ctx)->args.emplace_back(arg, len);
-}
-
-// The command line as the trace shows it: the word after a "-c" option (an SNMP community)
-// is left out. Lines without that option are shown as they are.
-std::string traceCopy(const std::string &cmdline)
-{
-    SplitArgs split;
-    vxp_splitCmdLine(cmdline.c_str(), collectArg, &split);
-    bool hasCommunity = false;
-    for (size_t i = 1; i < split.args.size(); ++i)
-        if (split.args[i] == "-c")
-            hasCommunity = true;
-    if (!hasCommunity)
-        return cmdline;
-
-    // The program word keeps its own spelling (quoted or not); every other argument is
-    // written back by the same quoting rule that built the line.
-    size_t p = 0;
-    while (p < cmdline.size() && (cmdline[p] == ' ' || cmdline[p] == '\t'))
-        ++p;
-    size_t end = p;
-    if (end < cmdline.size() && cmdline[end] == '"') {
-        size_t close = cmdline.find('"', end + 1);
-        end = (close == std::string::npos) ? cmdline.size() : close + 1;
-    } else {
-        while (end < cmdline.size() && cmdline[end] != ' ' && cmdline[end] != '\t')
-            ++end;
-    }
-    std::string out = cmdline.substr(p, end - p);
-    for (size_t i = 1; i < split.args.size(); ++i) {
-        out += ' ';
-        const std::string &a = split.args[i];
-        // Each byte becomes at most two, plus the enclosing quotes.
-        std::vector<char> quoted(2 * a.size() + 3);
-        vxp_quoteArg(a.c_str(), quoted.data(), quoted.size());
-        out += quoted.data();
-        if (a == "-c" && i + 1 < split.args.size())
-            ++i;  // the community itself
-    }
-    return out;
-}
-
-}  // namespace
-
-int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, int *exitCode,
-                         VxCaptureForm form)
+int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const VxProcCmd *command,
+                         int *exitCode, VxCaptureForm form)
 {
     static const char F[] = "vxg_opnSComTmpFileEx";
     *stream = nullptr;
@@ -173,14 +147,15 @@ int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, i
         return VX_RC_REMOVE;
     }
 
-    std::string line = command;
-    line += " > \"";
-    line += path;
-    line += '"';
-    if (form == VX_CAPTURE_PROCESS)
-        *exitCode = vxl_runProc_WIN(line.c_str());
-    else
+    if (form == VX_CAPTURE_PROCESS) {
+        *exitCode = vxl_runProc_WIN(command, path);
+    } else {
+        std::string line = command->line;
+        line += " > \"";
+        line += path;
+        line += '"';
         *exitCode = vxg_runSysCom(line.c_str());
+    }
 
     long err = 0;
     FILE *fp = vxp_fopen(path, "r", &err);
@@ -194,6 +169,24 @@ int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, i
     return VX_RC_OK;
 }
 
+namespace {
+
+// An open capture of a program that always prints: nothing at all means its output went
+// nowhere (a full disk), which must not read as "nothing found". 0 with the stream back at its
+// start; -1 (traced under funcName) with the file closed and removed.
+int vxl_refuseEmpty(FILE **stream, const char *name, const char *funcName)
+{
+    if (fgetc(*stream) == EOF) {
+        vxg_outTraceLogEx(funcName, "コマンド実行結果が空[%s]", name);
+        vxg_cloSComTmpFile(stream, name);
+        return VX_RC_NG;
+    }
+    rewind(*stream);
+    return VX_RC_OK;
+}
+
+}  // namespace
+
 int vxg_opnSysComTmpFile(const char *name, FILE **stream, const char *program,
                          const char *const *args, int *exitCode)
 {
@@ -206,21 +199,13 @@ int vxg_opnSysComTmpFile(const char *name, FILE **stream, const char *program,
         return VX_RC_NG;
     }
     std::string path = std::string(dir) + "\\" + program;
-    char cmd[VX_PROC_CMD_SIZE];
-    if (vxg_makProcCmd(cmd, path.c_str(), args) != VX_RC_OK)
+    VxProcCmd cmd;
+    if (vxg_makProcCmd(&cmd, path.c_str(), args) != VX_RC_OK)
         return VX_RC_NG;
-    int rc = vxg_opnSComTmpFileEx(name, stream, cmd, exitCode, VX_CAPTURE_PROCESS);
+    int rc = vxg_opnSComTmpFileEx(name, stream, &cmd, exitCode, VX_CAPTURE_PROCESS);
     if (rc != VX_RC_OK)
         return rc;
-
-    // Nothing at all where the program always prints: its output went nowhere (a full disk).
-    if (fgetc(*stream) == EOF) {
-        vxg_outTraceLogEx(F, "コマンド実行結果が空[%s]", name);
-        vxg_cloSComTmpFile(stream, name);
-        return VX_RC_NG;
-    }
-    rewind(*stream);
-    return VX_RC_OK;
+    return vxl_refuseEmpty(stream, name, F);
 }
 
 int vxg_cloSComTmpFile(FILE **stream, const char *name)
@@ -239,7 +224,7 @@ int vxg_cloSComTmpFile(FILE **stream, const char *name)
     return VX_RC_OK;
 }
 
-int vxl_runCapture(const char *name, const char *command, const char *sysProgram,
+int vxl_runCapture(const char *name, const VxProcCmd *command, const char *sysProgram,
                    const char *const *sysArgs, const VxCaptureRules &rules, VxCaptureScan scan,
                    void *context)
 {
@@ -248,6 +233,8 @@ int vxl_runCapture(const char *name, const char *command, const char *sysProgram
     int rc = command != nullptr
                  ? vxg_opnSComTmpFileEx(name, &out, command, &exitCode, VX_CAPTURE_PROCESS)
                  : vxg_opnSysComTmpFile(name, &out, sysProgram, sysArgs, &exitCode);
+    if (rc == VX_RC_OK && command != nullptr && rules.mustPrint)
+        rc = vxl_refuseEmpty(&out, name, "vxl_runCapture");
     if (rc != VX_RC_OK) {
         vxg_outTraceLog(rules.openError, name);
         return rc == VX_RC_NG ? rules.noOutputResult : VX_RC_FILEOPEN;
@@ -277,42 +264,31 @@ int vxg_chkAnswerLine(FILE *stream, const char *marker, const char *funcName)
     return reader.result == VX_LINE_END ? VX_RC_NOANSWER : reader.result;
 }
 
-int vxl_runProc_WIN(const char *cmdline)
+int vxl_runProc_WIN(const VxProcCmd *command, const char *outFile)
 {
     static const char F[] = "vxl_runProc_WIN";
-    std::string line = cmdline;
     VxpFile target = nullptr;
-
-    size_t gt = line.rfind('>');
-    if (gt != std::string::npos) {
-        size_t room = line.size() - gt;  // the text after '>' and its terminator
-        char *name = (char *)malloc(room);
-        if (name == nullptr) {
-            vxg_outTraceLog("メモリーの確保エラー", F);
-            return VX_RC_NG;
-        }
-        memcpy(name, line.c_str() + gt + 1, room);
-        vxg_delLeftSpace(name);
-        vxg_delRightSpace(name);
-        while (vxg_rplString(name, room, "\"", "") == VX_RC_OK) {
-        }
-        long err = vxp_createOutFile(name, &target);
-        free(name);
+    if (outFile != nullptr) {
+        long err = vxp_createOutFile(outFile, &target);
         if (err != 0) {
             vxg_outTraceLogEx(F, "CreateFileエラー[%ld]", err);
             return VX_RC_NG;
         }
-        line.resize(gt);
     }
 
     vxg_outTraceLog("[プロセス実施]", F);
-    vxg_outTraceLog(traceCopy(line).c_str(), F);
+    // A capture's line is traced as it stood before its redirection, blank included; a line
+    // with a community as its words without it.
+    std::string shown = command->traced;
+    if (outFile != nullptr && !command->hidden)
+        shown += ' ';
+    vxg_outTraceLog(shown.c_str(), F);
 
     int result = VX_RC_NG;
     // Our own buffered console text must come out before the child's.
     fflush(stdout);
     VxpProc proc = nullptr;
-    long err = vxp_procStart(line.c_str(), target, &proc);
+    long err = vxp_procStart(command->line.c_str(), target, &proc);
     if (err != 0) {
         vxg_outTraceLogEx(F, "CreateProcessエラー[%ld]", err);
     } else {
@@ -354,18 +330,24 @@ int vxl_runProc_WIN(const char *cmdline)
 int vxg_runSubCommand(const char *outLogPath, const char *name)
 {
     const char *base = g_vxFrame.basePath;
-    char *line = nullptr;
+    char *program = nullptr;
     size_t room = 0;
     if (base != nullptr && outLogPath != nullptr && name != nullptr) {
-        room = strlen(base) + strlen(name) + strlen(outLogPath) + 11;
-        line = (char *)malloc(room);
+        room = strlen(base) + strlen(name) + 6;
+        program = (char *)malloc(room);
     }
-    if (line == nullptr) {
+    if (program == nullptr) {
         vxg_outTraceLog("メモリ確保エラー", "vxg_runSubCommand");
         return VX_RC_MEMORY;
     }
-    snprintf(line, room, "\"%s%c%s%c%s\" \"%s\"", base, '\\', "bin", '\\', name, outLogPath);
-    int rc = vxl_runProc_WIN(line);
-    free(line);
-    return rc;
+    snprintf(program, room, "%s%c%s%c%s", base, '\\', "bin", '\\', name);
+    // The log path goes in double quotes, as it always has; however it is spelled, it stays
+    // the child's one argument and names no file of this start.
+    const char *const args[] = {outLogPath, nullptr};
+    VxProcCmd cmd;
+    int built = vxg_makProcCmd(&cmd, program, args, VX_PROC_QUOTE_ALL | VX_PROC_LONG_LINE);
+    free(program);
+    if (built != VX_RC_OK)
+        return VX_RC_NG;
+    return vxl_runProc_WIN(&cmd, nullptr);
 }

@@ -36,9 +36,28 @@ struct Out {
 
 size_t vxp_quoteArg(const char *value, char *out, size_t size)
 {
+    return vxp_quoteArgEx(value, 0, out, size);
+}
+
+int vxp_endsInLeadByte(const char *text)
+{
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : "");
+    while (*p != '\0') {
+        if (isLeadByte(*p)) {
+            if (p[1] == '\0')
+                return 1;
+            ++p;
+        }
+        ++p;
+    }
+    return 0;
+}
+
+size_t vxp_quoteArgEx(const char *value, int always, char *out, size_t size)
+{
     Out o{out, size, 0};
     const unsigned char *v = reinterpret_cast<const unsigned char *>(value ? value : "");
-    bool quote = (*v == '\0');
+    bool quote = always != 0 || *v == '\0';
     for (const unsigned char *p = v; *p; ++p)
         if (*p == ' ' || *p == '\t' || *p == '"')
             quote = true;

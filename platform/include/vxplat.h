@@ -286,6 +286,16 @@ int vxp_udpOpenAt(VxpUdp *sock, uint32_t addr, unsigned short port, unsigned sho
  * full result needs (without NUL); writes at most size-1 bytes and always terminates. */
 size_t vxp_quoteArg(const char *value, char *out, size_t size);
 
+/* As vxp_quoteArg; always nonzero: the value is wrapped in double quotes even when it holds
+ * no blank, tab or quote (a path handed on in quotes, as the driver passes the output log). */
+size_t vxp_quoteArgEx(const char *value, int always, char *out, size_t size);
+
+/* 1 when text, read as CP932, ends inside a double-byte character (its last byte is a lead
+ * byte that has no second byte): such a word cannot be carried on a command line, as the
+ * reader of the line takes the byte after it (a closing quote or the blank) into the
+ * character. 0 otherwise. */
+int vxp_endsInLeadByte(const char *text);
+
 /* Splits a command line into arguments by the Windows C-runtime rules (the first word by the
  * program-name rule: up to the next blank, or the quoted text). Calls emit(arg, len, ctx) for
  * each argument in order and returns their count. Used by the posix backend to start

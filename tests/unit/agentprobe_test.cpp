@@ -37,32 +37,37 @@ TEST(MibfetchCommand, EachValueStaysOneArgument)
         {"10.0.0.1\t-r", "p", " -a \"10.0.0.1\t-r\" -m ifOperStatus -c p"},
     };
     for (const auto &c : cases) {
-        char buf[VX_MIBFETCH_CMD_SIZE];
-        ASSERT_EQ(0, vxl_makMibfetchCmd(buf, exe.c_str(), c.address, "ifOperStatus", c.community))
+        VxProcCmd cmd;
+        ASSERT_EQ(0, vxl_makMibfetchCmd(&cmd, exe.c_str(), c.address, "ifOperStatus", c.community))
             << c.community;
-        EXPECT_EQ("\"" + exe + "\"" + c.tail, std::string(buf)) << c.community;
+        EXPECT_EQ("\"" + exe + "\"" + c.tail, cmd.line) << c.community;
+        // The trace copy is the line without the community, whatever the community holds.
+        const std::string head = cmd.line.substr(0, cmd.line.rfind(" -c ") + 3);
+        EXPECT_EQ(head, cmd.traced) << c.community;
     }
 }
 
 TEST(MibfetchCommand, RefusesWhatDoesNotFitOrBreaksThePath)
 {
-    char buf[VX_MIBFETCH_CMD_SIZE];
-    EXPECT_EQ(-1, vxl_makMibfetchCmd(buf, "C:\\a\"b\\mibfetch.exe", "10.0.0.1", "ifOperStatus",
+    VxProcCmd buf;
+    EXPECT_EQ(-1, vxl_makMibfetchCmd(&buf, "C:\\a\"b\\mibfetch.exe", "10.0.0.1", "ifOperStatus",
                                      "public"));
 
     // The fixed part around a path of length n: quotes, " -a 10.0.0.1 -m ifOperStatus -c p".
     const std::string rest = " -a 10.0.0.1 -m ifOperStatus -c p";
     const size_t fixed = 2 + rest.size();
-    std::string fits(VX_MIBFETCH_CMD_MAX - fixed, 'x');
-    ASSERT_EQ(0, vxl_makMibfetchCmd(buf, fits.c_str(), "10.0.0.1", "ifOperStatus", "p"));
-    EXPECT_EQ((size_t)VX_MIBFETCH_CMD_MAX, strlen(buf));
+    const size_t max = VX_PROC_CMD_SIZE - 1;
+    std::string fits(max - fixed, 'x');
+    ASSERT_EQ(0, vxl_makMibfetchCmd(&buf, fits.c_str(), "10.0.0.1", "ifOperStatus", "p"));
+    EXPECT_EQ(max, buf.line.size());
 
-    std::string over(VX_MIBFETCH_CMD_MAX - fixed + 1, 'x');
-    EXPECT_EQ(-1, vxl_makMibfetchCmd(buf, over.c_str(), "10.0.0.1", "ifOperStatus", "p"));
+    std::string over(max - fixed + 1, 'x');
+    EXPECT_EQ(-1, vxl_makMibfetchCmd(&buf, over.c_str(), "10.0.0.1", "ifOperStatus", "p"));
+    EXPECT_EQ("", buf.line);
     // A community that pushes the line over the limit is refused as well, never cut.
-    std::string community(VX_MIBFETCH_CMD_MAX, 'c');
-    EXPECT_EQ(-1, vxl_makMibfetchCmd(buf, "m.exe", "10.0.0.1", "ifOperStatus", community.c_str()));
-    EXPECT_EQ(-1, vxl_makMibfetchCmd(buf, "m.exe", community.c_str(), "ifOperStatus", "p"));
+    std::string community(max, 'c');
+    EXPECT_EQ(-1, vxl_makMibfetchCmd(&buf, "m.exe", "10.0.0.1", "ifOperStatus", community.c_str()));
+    EXPECT_EQ(-1, vxl_makMibfetchCmd(&buf, "m.exe", community.c_str(), "ifOperStatus", "p"));
 }
 
 // A tool root with tracing started for the agent check; queries run the test children.
@@ -71,7 +76,7 @@ protected:
     MibfetchQuery() : HostRoot("vxagentprobe", {"bin", "trace"}, true) {}
 
     // The child vxchild writing each of lines and ending with exitCode.
-    static std::string childCmd(const std::vector<std::string> &lines, int exitCode = 0)
+    static VxProcCmd childCmd(const std::vector<std::string> &lines, int exitCode = 0)
     {
         std::vector<std::string> words;
         for (const std::string &l : lines) {
@@ -86,9 +91,9 @@ protected:
         for (const std::string &w : words)
             args.push_back(w.c_str());
         args.push_back(nullptr);
-        char buf[VX_MIBFETCH_CMD_SIZE];
-        EXPECT_EQ(0, vxg_makProcCmd(buf, th_fakeProgram("vxchild").c_str(), args.data()));
-        return buf;
+        VxProcCmd cmd;
+        EXPECT_EQ(0, vxg_makProcCmd(&cmd, th_fakeProgram("vxchild").c_str(), args.data()));
+        return cmd;
     }
 
     bool captureLeft() const
@@ -126,32 +131,34 @@ TEST_F(MibfetchQuery, AnswerIsALineHoldingTheObjectName)
         {{}, -1, -1},
     };
     for (const auto &c : cases) {
-        std::string cmd = childCmd(c.lines, c.exitCode);
-        EXPECT_EQ(c.expected, vxl_runMibfetch(cmd.c_str(), "ifOperStatus")) << cmd;
-        EXPECT_FALSE(captureLeft()) << cmd;
+        VxProcCmd cmd = childCmd(c.lines, c.exitCode);
+        EXPECT_EQ(c.expected, vxl_runMibfetch(&cmd, "ifOperStatus")) << cmd.line;
+        EXPECT_FALSE(captureLeft()) << cmd.line;
     }
 }
 
 TEST_F(MibfetchQuery, TracesTrimmedLinesUpToTheFirstAnswer)
 {
     size_t n = recordCount();
-    std::string cmd = childCmd({"  first line\t", "", "  ", "x ifOperStatus.3 : INTEGER : 2 ",
-                                "after the answer"});
-    ASSERT_EQ(0, vxl_runMibfetch(cmd.c_str(), "ifOperStatus"));
+    VxProcCmd cmd = childCmd({"  first line\t", "", "  ", "x ifOperStatus.3 : INTEGER : 2 ",
+                              "after the answer"});
+    ASSERT_EQ(0, vxl_runMibfetch(&cmd, "ifOperStatus"));
     EXPECT_EQ((std::vector<std::string>{"first line", "x ifOperStatus.3 : INTEGER : 2"}),
               queryRecords(n));
 
     n = recordCount();
     cmd = childCmd({"ERROR: Request timed out."}, 2);
-    ASSERT_EQ(-1, vxl_runMibfetch(cmd.c_str(), "ifOperStatus"));
+    ASSERT_EQ(-1, vxl_runMibfetch(&cmd, "ifOperStatus"));
     EXPECT_EQ((std::vector<std::string>{"コマンド実行エラー"}), queryRecords(n));
 }
 
 TEST_F(MibfetchQuery, MissingProgramIsAFailedQuery)
 {
     size_t n = recordCount();
-    std::string cmd = "\"" + root_ + "\\bin\\nothere.exe\" -a 10.0.0.1 -m ifOperStatus -c p";
-    EXPECT_EQ(-1, vxl_runMibfetch(cmd.c_str(), "ifOperStatus"));
+    VxProcCmd cmd;
+    ASSERT_EQ(0, vxl_makMibfetchCmd(&cmd, (root_ + "\\bin\\nothere.exe").c_str(), "10.0.0.1",
+                                    "ifOperStatus", "p"));
+    EXPECT_EQ(-1, vxl_runMibfetch(&cmd, "ifOperStatus"));
     EXPECT_EQ((std::vector<std::string>{"コマンド実行エラー"}), queryRecords(n));
     EXPECT_FALSE(captureLeft());
 }

@@ -367,19 +367,27 @@ TEST_F(ClusterTest, ServiceStateRunsNetStartWithoutTheInterpreter)
     EXPECT_EQ(std::vector<std::string>{"vxg_chkVxVelk 資源配付のサービス起動状態取得実行コマンドエラー"},
               recordsSince(before));
 
-    // A value with a quote in it could name another program: nothing can run, even where a
-    // file name may hold a quote (the simulated host) and a file is there to be found.
+    // A value with a quote in it names no file on Windows: no program, as for any other path.
     std::string quoted = windir + "\" x";
-    host_.writeFile(quoted + "\\system32\\net.exe", "x");
     ASSERT_TRUE(host_.setEnv("Windir", quoted.c_str()));
     running = 7;
     before = recordCount();
-    EXPECT_EQ(-1, vxg_chkVxVelk(&running));
+    EXPECT_EQ(-9988, vxg_chkVxVelk(&running));
     EXPECT_EQ(0, running);
-    EXPECT_EQ((std::vector<std::string>{"vxg_makProcCmd プログラムパスに「\"」を含むため起動しない[" +
-                                            quoted + "\\system32\\net.exe]",
-                                        "vxg_chkVxVelk コマンドライン作成エラー"}),
+    EXPECT_EQ(std::vector<std::string>{"vxg_chkVxVelk 資源配付のサービス起動状態取得実行コマンドエラー"},
               recordsSince(before));
+    // Where a file name may hold a quote (the simulated host) and a file is there to be found,
+    // the quote could still name another program: nothing runs.
+    if (host_.writeFile(quoted + "\\system32\\net.exe", "x")) {
+        running = 7;
+        before = recordCount();
+        EXPECT_EQ(-1, vxg_chkVxVelk(&running));
+        EXPECT_EQ(0, running);
+        EXPECT_EQ((std::vector<std::string>{"vxg_makProcCmd プログラムパスに「\"」を含むため起動しない[" +
+                                                quoted + "\\system32\\net.exe]",
+                                            "vxg_chkVxVelk コマンドライン作成エラー"}),
+                  recordsSince(before));
+    }
 
     std::string fakeDir = host_.path("fake & dir");
     placeFake("net", fakeDir + "\\system32\\net.exe");
@@ -401,6 +409,15 @@ TEST_F(ClusterTest, ServiceStateRunsNetStartWithoutTheInterpreter)
     ASSERT_TRUE(host_.writeFile(host_.path("net.txt"), "   Workstation\n"));
     EXPECT_EQ(0, vxg_chkVxVelk(&running));
     EXPECT_EQ(0, running);
+
+    // net.exe always prints its title: an empty list is lost, not "not running".
+    ASSERT_TRUE(host_.writeFile(host_.path("net.txt"), ""));
+    running = 7;
+    before = recordCount();
+    EXPECT_EQ(-1, vxg_chkVxVelk(&running));
+    EXPECT_EQ(0, running);
+    EXPECT_TRUE(has(recordsSince(before), "vxl_runCapture コマンド実行結果が空[vxg_chkVxVelk]"));
+    EXPECT_FALSE(host_.exists(root_ + "\\trace\\vxg_chkVxVelk"));
 
     ASSERT_TRUE(host_.writeFile(host_.path("net.txt"), "Quintarvelle VxVelk\n@exit 2\n"));
     before = recordCount();
@@ -456,15 +473,35 @@ TEST_F(ClusterTest, NodeListRunsVelklstUnderVelkroot)
     EXPECT_FALSE(host_.exists(root_ + "\\trace\\vxg_getVelkNodeLst"));
     vxg_freeList(&list);
 
-    // A quote in velkroot could end the quoted program word early: nothing runs, and the node
-    // list cannot be had (not the standby node's empty list).
-    std::string quoted = root + "\" x";
-    host_.writeFile(quoted + "\\bin\\velklst.exe", "x");
-    ASSERT_TRUE(host_.setEnv("velkroot", quoted.c_str()));
+    // The listing always prints its header: nothing at all is a lost listing, never a node
+    // list without nodes.
+    ASSERT_TRUE(host_.writeFile(host_.path("velklst.txt"), ""));
     before = recordCount();
     EXPECT_EQ(-1, vxg_getVelkNodeLst(&list));
     EXPECT_EQ(0, list.count);
-    EXPECT_TRUE(has(recordsSince(before), "vxg_getVelkNodeLst コマンドライン作成エラー"));
+    std::vector<std::string> recs = recordsSince(before);
+    EXPECT_TRUE(has(recs, "vxl_runCapture コマンド実行結果が空[vxg_getVelkNodeLst]"));
+    EXPECT_EQ("vxg_getVelkNodeLst 資源配付サービスのシステム定義一覧取得実行ファイルオープンエラー",
+              recs.back());
+    EXPECT_FALSE(host_.exists(root_ + "\\trace\\vxg_getVelkNodeLst"));
+
+    // A quote in velkroot names no file on Windows: the standby node, as for a missing program.
+    std::string quoted = root + "\" x";
+    ASSERT_TRUE(host_.setEnv("velkroot", quoted.c_str()));
+    before = recordCount();
+    EXPECT_EQ(0, vxg_getVelkNodeLst(&list));
+    EXPECT_EQ(0, list.count);
+    EXPECT_EQ(std::vector<std::string>{"vxg_getVelkNodeLst ファイルなし(クラスタ環境待機系と見なす)[" +
+                                       quoted + "\\bin\\velklst.exe]"},
+              recordsSince(before));
+    // Where a file name may hold a quote (the simulated host), the quote could still end the
+    // program word early: nothing runs, and the node list cannot be had.
+    if (host_.writeFile(quoted + "\\bin\\velklst.exe", "x")) {
+        before = recordCount();
+        EXPECT_EQ(-1, vxg_getVelkNodeLst(&list));
+        EXPECT_EQ(0, list.count);
+        EXPECT_TRUE(has(recordsSince(before), "vxg_getVelkNodeLst コマンドライン作成エラー"));
+    }
 }
 
 }  // namespace

@@ -33,12 +33,36 @@ protected:
     {
         std::vector<std::string> argv = {child_, "-log", log, "--"};
         argv.insert(argv.end(), words.begin(), words.end());
+        return argvLog(argv);
+    }
+    static std::string argvLog(const std::vector<std::string> &argv)
+    {
         std::string text = "argc=" + std::to_string(argv.size()) + "\n";
         for (size_t k = 0; k < argv.size(); ++k)
             text += "argv[" + std::to_string(k) + "]=[" + argv[k] + "]\n";
         return text;
     }
-    std::string childCmd(const std::string &args) const { return "\"" + child_ + "\" " + args; }
+    // The test child's command line with the words of args, split as a command line is.
+    VxProcCmd childCmd(const std::string &args) const
+    {
+        std::vector<std::string> words;
+        vxp_splitCmdLine(("p " + args).c_str(), [](const char *a, size_t n, void *ctx) {
+            static_cast<std::vector<std::string> *>(ctx)->emplace_back(a, n);
+        }, &words);
+        words.erase(words.begin());
+        return makeCmd(child_, words);
+    }
+    static VxProcCmd makeCmd(const std::string &program, const std::vector<std::string> &words,
+                             unsigned flags = 0)
+    {
+        std::vector<const char *> args;
+        for (const std::string &w : words)
+            args.push_back(w.c_str());
+        args.push_back(nullptr);
+        VxProcCmd cmd;
+        EXPECT_EQ(VX_RC_OK, vxg_makProcCmd(&cmd, program.c_str(), args.data(), flags));
+        return cmd;
+    }
 
     static std::string readAll(FILE *fp)
     {
@@ -59,6 +83,12 @@ protected:
 
     std::string child_;
 };
+
+// The address of a temporary command line, for a call that reads it at once.
+const VxProcCmd *ptr(const VxProcCmd &cmd)
+{
+    return &cmd;
+}
 
 const VxCaptureForm kForms[] = {VX_CAPTURE_SHELL, VX_CAPTURE_PROCESS};
 const char *const kRunRecord[] = {"vxg_runSysCom [システムコマンド実施]",
@@ -111,7 +141,7 @@ TEST_F(ProcessTest, CaptureRemovesALeftoverAndReadsTheNewOutput)
 
         FILE *fp = nullptr;
         int exitCode = 12345;
-        ASSERT_EQ(VX_RC_OK, vxg_opnSComTmpFileEx("vxl_capLeft", &fp, childCmd("-o fresh").c_str(),
+        ASSERT_EQ(VX_RC_OK, vxg_opnSComTmpFileEx("vxl_capLeft", &fp, ptr(childCmd("-o fresh")),
                                                  &exitCode, kForms[f]));
         ASSERT_NE(nullptr, fp);
         EXPECT_EQ(0, exitCode);
@@ -149,7 +179,7 @@ TEST_F(ProcessTest, CaptureHandsBackTheExitCodeAndAnEmptyOutput)
         FILE *fp = nullptr;
         int exitCode = 12345;
         ASSERT_EQ(VX_RC_OK,
-                  vxg_opnSComTmpFileEx("vxl_capCode", &fp, childCmd(c.args).c_str(), &exitCode, c.form));
+                  vxg_opnSComTmpFileEx("vxl_capCode", &fp, ptr(childCmd(c.args)), &exitCode, c.form));
         EXPECT_EQ(c.exitCode, exitCode);
         EXPECT_EQ(c.output, noCR(readAll(fp)));
         EXPECT_EQ(VX_RC_OK, vxg_cloSComTmpFile(&fp, "vxl_capCode"));
@@ -166,7 +196,7 @@ TEST_F(ProcessTest, CaptureRefusesALeftoverThatIsHeldOpen)
 
     FILE *fp = stdout;  // must come back NULL
     int exitCode = 12345;
-    EXPECT_EQ(VX_RC_REMOVE, vxg_opnSComTmpFileEx("vxl_capHeld", &fp, childCmd("-o x").c_str(),
+    EXPECT_EQ(VX_RC_REMOVE, vxg_opnSComTmpFileEx("vxl_capHeld", &fp, ptr(childCmd("-o x")),
                                                  &exitCode, VX_CAPTURE_SHELL));
     EXPECT_EQ(nullptr, fp);
     EXPECT_EQ(12345, exitCode);
@@ -191,7 +221,7 @@ TEST_F(ProcessTest, CaptureIntoAFolderIsAnOpenError)
 
         FILE *fp = nullptr;
         int exitCode = 12345;
-        EXPECT_EQ(VX_RC_FILEOPEN, vxg_opnSComTmpFileEx("vxl_capDir", &fp, childCmd("-o x").c_str(),
+        EXPECT_EQ(VX_RC_FILEOPEN, vxg_opnSComTmpFileEx("vxl_capDir", &fp, ptr(childCmd("-o x")),
                                                        &exitCode, form));
         EXPECT_EQ(nullptr, fp);
         EXPECT_NE(12345, exitCode);
@@ -205,38 +235,36 @@ TEST_F(ProcessTest, CaptureIntoAFolderIsAnOpenError)
     }
 }
 
-TEST_F(ProcessTest, RunProcRedirectsIntoTheTargetAfterTheLastGreaterThan)
+// The output file is a parameter of its own: whatever the line holds ('>' included) reaches
+// the child as its words, and only the file named apart receives the output.
+TEST_F(ProcessTest, RunProcWritesIntoTheFileItIsGivenAndNeverReadsTheLine)
 {
     std::string target = root_ + "\\out put.txt";
     std::string other = root_ + "\\other.txt";
     std::string log = root_ + "\\args.log";
-    struct {
-        std::string suffix;
-        std::vector<std::string> args;  // what the child got after "-log <log> -o hello --"
-    } cases[] = {
-        {" > \"" + target + "\"", {}},
-        {" >" + root_ + "\\out\"\" put.txt", {}},
-        {" >  \t\"" + target + "\"  \t", {}},
-        // Only the last '>' redirects; an earlier one stays on the command line.
-        {" > \"" + other + "\" > \"" + target + "\"", {">", other}},
+    const std::vector<std::string> cases[] = {
+        {},
+        {">", other},
+        {"x>" + other},
+        {"\"", ">", "\"" + other + "\""},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.suffix);
+    for (const auto &words : cases) {
+        std::vector<std::string> all = {"-log", log, "-o", "hello", "--"};
+        all.insert(all.end(), words.begin(), words.end());
+        VxProcCmd cmd = makeCmd(child_, all);
+        SCOPED_TRACE(cmd.line);
         ASSERT_TRUE(host_.writeFile(target, "previous content that must go\n"));
         ASSERT_TRUE(host_.writeFile(log, ""));
-        EXPECT_EQ(0, vxl_runProc_WIN((childCmd("-log \"" + log + "\" -o hello --") + c.suffix).c_str()));
+        EXPECT_EQ(0, vxl_runProc_WIN(&cmd, target.c_str()));
         std::string got;
         ASSERT_TRUE(host_.readFile(target, &got));
         EXPECT_EQ("hello\n", noCR(got));
         EXPECT_FALSE(host_.exists(other));
 
-        std::string expected = "argc=" + std::to_string(6 + c.args.size()) + "\n";
-        std::vector<std::string> argv = {child_, "-log", log, "-o", "hello", "--"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        for (size_t k = 0; k < argv.size(); ++k)
-            expected += "argv[" + std::to_string(k) + "]=[" + argv[k] + "]\n";
+        std::vector<std::string> argv = {child_};
+        argv.insert(argv.end(), all.begin(), all.end());
         ASSERT_TRUE(host_.readFile(log, &got));
-        EXPECT_EQ(expected, noCR(got));
+        EXPECT_EQ(argvLog(argv), noCR(got));
     }
 }
 
@@ -246,12 +274,12 @@ TEST_F(ProcessTest, RunProcWaitsForTheChildWhateverItsExitCode)
     for (int code : codes) {
         SCOPED_TRACE(code);
         size_t before = records().size();
-        std::string run = childCmd("-x " + std::to_string(code));
-        EXPECT_EQ(code, vxl_runProc_WIN((run + " > \"" + root_ + "\\o.txt\"").c_str()));
+        VxProcCmd run = childCmd("-x " + std::to_string(code));
+        EXPECT_EQ(code, vxl_runProc_WIN(&run, (root_ + "\\o.txt").c_str()));
         std::vector<std::string> recs = recordsSince(before);
         ASSERT_EQ(3u, recs.size());
         EXPECT_EQ("vxl_runProc_WIN [プロセス実施]", recs[0]);
-        EXPECT_EQ("vxl_runProc_WIN " + run + " ", recs[1]);
+        EXPECT_EQ("vxl_runProc_WIN " + run.line + " ", recs[1]);
         EXPECT_EQ("vxl_runProc_WIN [復帰値]=[" + std::to_string(code) + "]", recs[2]);
     }
 }
@@ -259,19 +287,20 @@ TEST_F(ProcessTest, RunProcWaitsForTheChildWhateverItsExitCode)
 TEST_F(ProcessTest, RunProcReportsAProgramThatCannotStart)
 {
     std::string target = root_ + "\\o.txt";
+    const VxProcCmd absent = makeCmd(root_ + "\\bin\\absent", {"a"});
     struct {
-        std::string cmd;
+        VxProcCmd cmd;
+        std::string outFile;  // empty: none
         std::string record;
     } cases[] = {
-        {"\"" + root_ + "\\bin\\absent\" a", "vxl_runProc_WIN CreateProcessエラー[2]"},
-        {"\"" + root_ + "\\bin\\absent\" a > \"" + target + "\"",
-         "vxl_runProc_WIN CreateProcessエラー[2]"},
-        {childCmd("-o a") + " > \"" + root_ + "\\nofolder\\o.txt\"", "vxl_runProc_WIN CreateFileエラー[3]"},
+        {absent, "", "vxl_runProc_WIN CreateProcessエラー[2]"},
+        {absent, target, "vxl_runProc_WIN CreateProcessエラー[2]"},
+        {childCmd("-o a"), root_ + "\\nofolder\\o.txt", "vxl_runProc_WIN CreateFileエラー[3]"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.cmd);
+        SCOPED_TRACE(c.cmd.line);
         size_t before = records().size();
-        EXPECT_EQ(-1, vxl_runProc_WIN(c.cmd.c_str()));
+        EXPECT_EQ(-1, vxl_runProc_WIN(&c.cmd, c.outFile.empty() ? nullptr : c.outFile.c_str()));
         std::vector<std::string> recs = recordsSince(before);
         ASSERT_FALSE(recs.empty());
         EXPECT_EQ(c.record, recs.back());
@@ -282,42 +311,43 @@ TEST_F(ProcessTest, TracedCommandLineLeavesOutTheCommunity)
 {
     std::string log = root_ + "\\args.log";
     struct {
-        std::string args;
+        std::vector<std::string> words;
         std::string traced;  // what follows "-log <log> --"
-        std::vector<std::string> received;
     } cases[] = {
-        {"-a 127.0.0.1 -m ifOperStatus -c s3cretword", "-a 127.0.0.1 -m ifOperStatus -c",
-         {"-a", "127.0.0.1", "-m", "ifOperStatus", "-c", "s3cretword"}},
-        {"-a 127.0.0.1 -c \"s3cret word\" -m sysName", "-a 127.0.0.1 -c -m sysName",
-         {"-a", "127.0.0.1", "-c", "s3cret word", "-m", "sysName"}},
-        {"-c \"\" -m \"two words\"", "-c -m \"two words\"", {"-c", "", "-m", "two words"}},
-        {"-c", "-c", {"-c"}},
+        {{"-a", "127.0.0.1", "-m", "ifOperStatus", "-c", "s3cretword"},
+         " -a 127.0.0.1 -m ifOperStatus -c"},
+        {{"-a", "127.0.0.1", "-c", "s3cret word", "-m", "sysName"}, " -a 127.0.0.1 -c -m sysName"},
+        {{"-c", "", "-m", "two words"}, " -c -m \"two words\""},
+        {{"-c"}, " -c"},
+        {{"-c", "-c", "x"}, " -c x"},
+        // A community that looks like a line of its own is still one word, left out whole.
+        {{"-a", "10.0.0.1", "-c", "s3cret\" -m \"x", "-m", "sysName"}, " -a 10.0.0.1 -c -m sysName"},
         // Without the option the line is traced as it runs, trailing blank included.
-        {"-a \"two words\" -m x", "-a \"two words\" -m x ", {"-a", "two words", "-m", "x"}},
+        {{"-a", "two words", "-m", "x"}, " -a \"two words\" -m x "},
     };
+    std::vector<char> quotedLog(2 * log.size() + 3);
+    vxp_quoteArg(log.c_str(), quotedLog.data(), quotedLog.size());
+    const std::string head = "\"" + child_ + "\" -log " + quotedLog.data() + " --";
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.args);
+        std::vector<std::string> all = {"-log", log, "--"};
+        all.insert(all.end(), c.words.begin(), c.words.end());
+        VxProcCmd cmd = makeCmd(child_, all);
+        SCOPED_TRACE(cmd.line);
         ASSERT_TRUE(host_.writeFile(log, ""));
         size_t before = records().size();
-        std::string head = childCmd("-log \"" + log + "\" --");
-        // The trace writes the arguments back by the quoting rule of the command line.
-        std::vector<char> quotedLog(2 * log.size() + 3);
-        vxp_quoteArg(log.c_str(), quotedLog.data(), quotedLog.size());
-        std::string tracedHead = "\"" + child_ + "\" -log " + quotedLog.data() + " --";
         FILE *fp = nullptr;
         int exitCode = 12345;
-        ASSERT_EQ(VX_RC_OK, vxg_opnSComTmpFileEx("vxl_capCommunity", &fp, (head + " " + c.args).c_str(),
-                                                 &exitCode, VX_CAPTURE_PROCESS));
+        ASSERT_EQ(VX_RC_OK, vxg_opnSComTmpFileEx("vxl_capCommunity", &fp, &cmd, &exitCode,
+                                                 VX_CAPTURE_PROCESS));
         EXPECT_EQ(0, exitCode);
         vxg_cloSComTmpFile(&fp, "vxl_capCommunity");
 
         std::vector<std::string> recs = recordsSince(before);
-        bool hasC = c.traced.find("-c") != std::string::npos;
-        EXPECT_TRUE(has(recs, "vxl_runProc_WIN " + (hasC ? tracedHead : head) + " " + c.traced));
+        EXPECT_TRUE(has(recs, "vxl_runProc_WIN " + head + c.traced));
 
         std::string got;
         ASSERT_TRUE(host_.readFile(log, &got));
-        EXPECT_EQ(childLog(log, c.received), noCR(got));
+        EXPECT_EQ(childLog(log, c.words), noCR(got));
     }
     std::string trace;
     ASSERT_TRUE(host_.readFile(root_ + "\\trace\\trace.log", &trace));
@@ -338,6 +368,8 @@ TEST_F(ProcessTest, ProcCmdQuotesTheProgramAndKeepsEveryWordOneArgument)
         // Nothing here is special without an interpreter: one argument each, as written.
         {{"%OS%", "a&b", "c^d", "e|f", "g>h", "1.2.3.4 -c leaked"},
          " %OS% a&b c^d e|f g>h \"1.2.3.4 -c leaked\""},
+        // A double-byte character whose second byte is a backslash (ソ) is no backslash.
+        {{"\x83\x5C", "\x83\x5C \x83\x5C", "a\x83\x5C\""}, " \x83\x5C \"\x83\x5C \x83\x5C\" \"a\x83\x5C\\\"\""},
     };
     std::vector<char> quotedLog(2 * log.size() + 3);
     vxp_quoteArg(log.c_str(), quotedLog.data(), quotedLog.size());
@@ -345,36 +377,39 @@ TEST_F(ProcessTest, ProcCmdQuotesTheProgramAndKeepsEveryWordOneArgument)
         std::vector<const char *> args = {"-log", log.c_str(), "--"};
         args.insert(args.end(), c.words.begin(), c.words.end());
         args.push_back(nullptr);
-        char cmd[VX_PROC_CMD_SIZE];
-        ASSERT_EQ(VX_RC_OK, vxg_makProcCmd(cmd, child_.c_str(), args.data())) << c.tail;
-        EXPECT_EQ("\"" + child_ + "\" -log " + quotedLog.data() + " --" + c.tail, std::string(cmd));
+        VxProcCmd cmd;
+        ASSERT_EQ(VX_RC_OK, vxg_makProcCmd(&cmd, child_.c_str(), args.data())) << c.tail;
+        EXPECT_EQ("\"" + child_ + "\" -log " + quotedLog.data() + " --" + c.tail, cmd.line);
+        EXPECT_EQ(cmd.line, cmd.traced);
+        EXPECT_FALSE(cmd.hidden);
 
         // The child receives every word whole (run as a capture runs it).
         ASSERT_TRUE(host_.writeFile(log, ""));
         FILE *fp = nullptr;
         int exitCode = 12345;
-        ASSERT_EQ(VX_RC_OK, vxg_opnSComTmpFileEx("vxl_capWords", &fp, cmd, &exitCode,
+        ASSERT_EQ(VX_RC_OK, vxg_opnSComTmpFileEx("vxl_capWords", &fp, &cmd, &exitCode,
                                                  VX_CAPTURE_PROCESS));
-        EXPECT_EQ(0, exitCode) << cmd;
+        EXPECT_EQ(0, exitCode) << cmd.line;
         vxg_cloSComTmpFile(&fp, "vxl_capWords");
         std::string got;
         ASSERT_TRUE(host_.readFile(log, &got));
         EXPECT_EQ(childLog(log, std::vector<std::string>(c.words.begin(), c.words.end())),
-                  noCR(got)) << cmd;
+                  noCR(got)) << cmd.line;
     }
 }
 
 TEST_F(ProcessTest, ProcCmdRefusesAQuotedPathAndALineOver4095Bytes)
 {
-    char cmd[VX_PROC_CMD_SIZE];
+    VxProcCmd cmd;
     const char *const args[] = {"-c", "community", nullptr};
 
     // A path such as a registry value C:\Evil" "C:\Agent would start C:\Evil.exe.
     const std::string evil = "C:\\Evil\" \"C:\\Agent\\bin\\tool.exe";
     size_t before = records().size();
-    memset(cmd, 'x', sizeof cmd);
-    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(cmd, evil.c_str(), args));
-    EXPECT_STREQ("", cmd);
+    cmd.line = cmd.traced = "stale";
+    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(&cmd, evil.c_str(), args));
+    EXPECT_EQ("", cmd.line);
+    EXPECT_EQ("", cmd.traced);
     EXPECT_EQ(std::vector<std::string>{"vxg_makProcCmd プログラムパスに「\"」を含むため起動しない[" +
                                        evil + "]"},
               recordsSince(before));
@@ -382,21 +417,67 @@ TEST_F(ProcessTest, ProcCmdRefusesAQuotedPathAndALineOver4095Bytes)
     // The quotes and " -c community" around a path of n bytes: 4095 bytes fit, 4096 do not.
     const size_t fixed = 2 + strlen(" -c community");
     const std::string fits(VX_PROC_CMD_SIZE - 1 - fixed, 'p');
-    ASSERT_EQ(VX_RC_OK, vxg_makProcCmd(cmd, fits.c_str(), args));
-    EXPECT_EQ((size_t)VX_PROC_CMD_SIZE - 1, strlen(cmd));
+    ASSERT_EQ(VX_RC_OK, vxg_makProcCmd(&cmd, fits.c_str(), args));
+    EXPECT_EQ((size_t)VX_PROC_CMD_SIZE - 1, cmd.line.size());
     const std::string over = fits + "p";
     before = records().size();
-    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(cmd, over.c_str(), args));
-    EXPECT_STREQ("", cmd);
+    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(&cmd, over.c_str(), args));
+    EXPECT_EQ("", cmd.line);
     EXPECT_EQ(std::vector<std::string>{"vxg_makProcCmd コマンドライン長超過[4096]"},
               recordsSince(before));
-    // A long word is refused the same way, never cut.
+    // A long word is refused the same way, never cut; a long line takes the larger room.
     const std::string word(VX_PROC_CMD_SIZE, 'w');
     const char *const longArgs[] = {"-c", word.c_str(), nullptr};
-    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(cmd, "C:\\p.exe", longArgs));
+    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(&cmd, "C:\\p.exe", longArgs));
+    EXPECT_EQ(VX_RC_OK, vxg_makProcCmd(&cmd, "C:\\p.exe", longArgs, VX_PROC_LONG_LINE));
+    const std::string huge(VX_PROC_LONG_CMD_SIZE, 'w');
+    const char *const hugeArgs[] = {huge.c_str(), nullptr};
+    EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(&cmd, "C:\\p.exe", hugeArgs, VX_PROC_LONG_LINE));
     // The community reaches no trace record.
     for (const std::string &r : records())
         EXPECT_EQ(std::string::npos, r.find("community")) << r;
+}
+
+// A word ending in a lead byte without its second byte takes the character after it (the
+// closing quote, or the blank) into a double-byte character: the line would carry other
+// words than those given. No such word is started; the refusal names its place, never the
+// word (which may be a community).
+TEST_F(ProcessTest, ProcCmdRefusesAWordEndingInsideADoubleByteCharacter)
+{
+    // テ in UTF-8 read as CP932: its last byte 0x86 is a lead byte.
+    const std::string broken = "10.0.0.1\xE3\x83\x86";
+    struct {
+        std::string program;
+        std::vector<std::string> words;
+        std::string record;
+    } cases[] = {
+        {child_, {"-a", broken, "-m", "ifOperStatus", "-c", "s3cret"},
+         "vxg_makProcCmd 引数[2]が2バイト文字の途中で終わるため起動しない"},
+        {child_, {"-a", "10.0.0.1", "-c", "s3cret\x81"},
+         "vxg_makProcCmd 引数[4]が2バイト文字の途中で終わるため起動しない"},
+        {child_, {"two words\xFC"}, "vxg_makProcCmd 引数[1]が2バイト文字の途中で終わるため起動しない"},
+        {"C:\\tool\\m\x83", {"-a", "x"},
+         "vxg_makProcCmd プログラムパスが2バイト文字の途中で終わるため起動しない[C:\\tool\\m\x83]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.record);
+        std::vector<const char *> args;
+        for (const std::string &w : c.words)
+            args.push_back(w.c_str());
+        args.push_back(nullptr);
+        VxProcCmd cmd;
+        size_t before = records().size();
+        EXPECT_EQ(VX_RC_NG, vxg_makProcCmd(&cmd, c.program.c_str(), args.data()));
+        EXPECT_EQ("", cmd.line);
+        EXPECT_EQ(std::vector<std::string>{c.record}, recordsSince(before));
+    }
+    for (const std::string &r : records())
+        EXPECT_EQ(std::string::npos, r.find("s3cret")) << r;
+
+    // Complete characters pass, also those whose second byte is a quote or a backslash.
+    const char *const whole[] = {"\x83\x5C", "a \x81\x40", "\x83\x86", nullptr};
+    VxProcCmd cmd;
+    EXPECT_EQ(VX_RC_OK, vxg_makProcCmd(&cmd, child_.c_str(), whole));
 }
 
 TEST_F(ProcessTest, SystemProgramRunsFromTheSystemFolderAndMustPrint)
@@ -438,9 +519,9 @@ TEST_F(ProcessTest, SystemProgramRunsFromTheSystemFolderAndMustPrint)
     EXPECT_EQ(3, exitCode);
     EXPECT_EQ("two words\n", noCR(readAll(fp)));  // read from the start
     EXPECT_EQ(VX_RC_OK, vxg_cloSComTmpFile(&fp, "vxl_capSys"));
-    char cmd[VX_PROC_CMD_SIZE];
-    ASSERT_EQ(VX_RC_OK, vxg_makProcCmd(cmd, placed.c_str(), args));
-    EXPECT_TRUE(has(recs, std::string("vxl_runProc_WIN ") + cmd + " "));
+    VxProcCmd cmd;
+    ASSERT_EQ(VX_RC_OK, vxg_makProcCmd(&cmd, placed.c_str(), args));
+    EXPECT_TRUE(has(recs, "vxl_runProc_WIN " + cmd.line + " "));
     std::string got;
     ASSERT_TRUE(host_.readFile(log, &got));
     EXPECT_EQ(0u, noCR(got).find("argc=7\nargv[0]=[" + placed + "]\n")) << got;
@@ -477,6 +558,8 @@ TEST_F(ProcessTest, RunCaptureJudgesScansAndCloses)
     const VxCaptureRules notJudged = {"open failed"};
     const VxCaptureRules judged = {"open failed", "exit failed"};
     const VxCaptureRules shown = {"open failed", "exit failed", true};
+    // A program that always prints: nothing at all is a lost output, not an empty answer.
+    const VxCaptureRules mustPrint = {"open failed", "exit failed", false, VX_RC_NG, true};
     struct {
         const char *args;
         const VxCaptureRules *rules;
@@ -489,6 +572,10 @@ TEST_F(ProcessTest, RunCaptureJudgesScansAndCloses)
         {"-x 3 -o one", &judged, false, VX_RC_NG, "exit failed"},
         {"-x 259 -o one", &shown, false, VX_RC_NG, "exit failed[259]"},
         {"-o one", &judged, true, VX_RC_FILEOPEN, "open failed"},
+        {"-o one -o two", &mustPrint, false, 2, nullptr},
+        {"-e only-on-stderr", &mustPrint, false, VX_RC_NG, "open failed"},
+        {"-x 3", &mustPrint, false, VX_RC_NG, "open failed"},
+        {"", &notJudged, false, 0, nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.args);
@@ -499,7 +586,8 @@ TEST_F(ProcessTest, RunCaptureJudgesScansAndCloses)
         }
         int scanned = -100;
         size_t before = records().size();
-        int rc = vxg_runCapture(name, childCmd(c.args).c_str(), *c.rules, [&](FILE *fp) {
+        const VxProcCmd cmd = childCmd(c.args);
+        int rc = vxg_runCapture(name, &cmd, *c.rules, [&](FILE *fp) {
             scanned = 0;
             char buf[64];
             while (fgets(buf, sizeof buf, fp) != nullptr)
@@ -512,6 +600,9 @@ TEST_F(ProcessTest, RunCaptureJudgesScansAndCloses)
         ASSERT_FALSE(recs.empty());
         if (c.record != nullptr) {
             EXPECT_EQ(std::string(name) + " " + c.record, recs.back());
+            if (c.rules->mustPrint && !c.folderInTheWay) {
+                EXPECT_TRUE(has(recs, std::string("vxl_runCapture コマンド実行結果が空[") + name + "]"));
+            }
         } else {
             EXPECT_EQ(0u, recs.back().find("vxl_runProc_WIN ")) << recs.back();
         }
@@ -569,8 +660,8 @@ TEST_F(ProcessTest, SysComTracesTheLineAndReturnsTheExitCode)
         std::string cmd;
         int expected;
     } cases[] = {
-        {childCmd("-x 0") + " > \"" + root_ + "\\o.txt\"", 0},
-        {childCmd("-x 7") + " > \"" + root_ + "\\o.txt\"", 7},
+        {childCmd("-x 0").line + " > \"" + root_ + "\\o.txt\"", 0},
+        {childCmd("-x 7").line + " > \"" + root_ + "\\o.txt\"", 7},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.cmd);
@@ -589,7 +680,6 @@ TEST_F(ProcessTest, SubCommandRunsTheProgramInBinWithTheLogPath)
     std::string program;
     ASSERT_TRUE(host_.readFile(child_, &program));
     ASSERT_TRUE(host_.writeFile(root_ + "\\bin\\vxfakecheck.exe", program));
-    std::string log = root_ + "\\out log.txt";
     struct {
         const char *name;
         int expected;
@@ -599,20 +689,33 @@ TEST_F(ProcessTest, SubCommandRunsTheProgramInBinWithTheLogPath)
         // The fake takes its one argument for an option without value: exit code 2.
         {"vxfakecheck", 2, "[復帰値]=[2]"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        size_t before = records().size();
-        int rc = vxg_runSubCommand(log.c_str(), c.name);
-        std::vector<std::string> recs = recordsSince(before);
-        if (rc == -1 && !recs.empty() && recs.back() == "vxl_runProc_WIN CreateProcessエラー[5]")
-            GTEST_SKIP() << "a program copied by the test host cannot be run here";
-        EXPECT_EQ(c.expected, rc);
-        ASSERT_EQ(3u, recs.size());
-        EXPECT_EQ("vxl_runProc_WIN [プロセス実施]", recs[0]);
-        EXPECT_EQ("vxl_runProc_WIN \"" + root_ + "\\bin\\" + c.name + "\" \"" + log + "\"", recs[1]);
-        EXPECT_EQ(std::string("vxl_runProc_WIN ") + c.last, recs[2]);
+    // The log path is the child's one argument, in double quotes, whatever it holds: a '>' in
+    // it names no file of this start.
+    ASSERT_TRUE(host_.makeDir(root_ + "\\old>x"));
+    struct {
+        std::string path;
+        std::string quoted;
+    } logs[] = {
+        {root_ + "\\out log.txt", "\"" + root_ + "\\out log.txt\""},
+        {root_ + "\\old>x\\..\\out.log", "\"" + root_ + "\\old>x\\..\\out.log\""},
+    };
+    for (const auto &log : logs) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + log.path);
+            size_t before = records().size();
+            int rc = vxg_runSubCommand(log.path.c_str(), c.name);
+            std::vector<std::string> recs = recordsSince(before);
+            if (rc == -1 && !recs.empty() && recs.back() == "vxl_runProc_WIN CreateProcessエラー[5]")
+                GTEST_SKIP() << "a program copied by the test host cannot be run here";
+            EXPECT_EQ(c.expected, rc);
+            ASSERT_EQ(3u, recs.size());
+            EXPECT_EQ("vxl_runProc_WIN [プロセス実施]", recs[0]);
+            EXPECT_EQ("vxl_runProc_WIN \"" + root_ + "\\bin\\" + c.name + "\" " + log.quoted, recs[1]);
+            EXPECT_EQ(std::string("vxl_runProc_WIN ") + c.last, recs[2]);
+        }
+        EXPECT_FALSE(host_.exists(log.path));
     }
-    EXPECT_FALSE(host_.exists(log));
+    EXPECT_FALSE(host_.exists(root_ + "\\old"));
 }
 
 // Run only as the child of the test below, with its standard output in a file (so fully
@@ -620,7 +723,10 @@ TEST_F(ProcessTest, SubCommandRunsTheProgramInBinWithTheLogPath)
 TEST(ProcessFlush, DISABLED_ConsoleOrderInsideAChild)
 {
     printf("marker-before-child\n");
-    EXPECT_EQ(0, vxl_runProc_WIN(("\"" + th_fakeProgram("vxchild") + "\" -o child-line").c_str()));
+    VxProcCmd cmd;
+    const char *const args[] = {"-o", "child-line", nullptr};
+    ASSERT_EQ(0, vxg_makProcCmd(&cmd, th_fakeProgram("vxchild").c_str(), args));
+    EXPECT_EQ(0, vxl_runProc_WIN(&cmd, nullptr));
     printf("marker-after-child\n");
 }
 
@@ -631,9 +737,9 @@ TEST_F(ProcessTest, ConsoleTextComesOutBeforeTheChilds)
     ASSERT_NE(std::string::npos, at);
     self = self.substr(0, at) + "unit\\process_test.exe";
     std::string out = root_ + "\\console.txt";
-    std::string cmd = "\"" + self +
-                      "\" --gtest_also_run_disabled_tests --gtest_filter=ProcessFlush.* > \"" + out + "\"";
-    EXPECT_EQ(0, vxl_runProc_WIN(cmd.c_str()));
+    const VxProcCmd cmd = makeCmd(self, {"--gtest_also_run_disabled_tests",
+                                         "--gtest_filter=ProcessFlush.*"});
+    EXPECT_EQ(0, vxl_runProc_WIN(&cmd, out.c_str()));
     std::string text;
     ASSERT_TRUE(host_.readFile(out, &text));
     size_t before = text.find("marker-before-child");

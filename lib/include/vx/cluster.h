@@ -8,7 +8,7 @@
  *
  * Programs whose path comes from the environment (net.exe under Windir, velklst.exe under
  * velkroot) are started as child processes, never through the command interpreter, with the
- * command line of vxg_makProcCmd: a path holding a double quote starts nothing (-1).
+ * command line of vxg_makProcCmd, once the path is found to be a regular file.
  */
 #ifndef VX_CLUSTER_H
 #define VX_CLUSTER_H
@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "vx/process.h"
 #include "vx/vxcommon.h"
 
 /* Room of a path read from the registry and of a "velk.dat" value, terminator included. */
@@ -55,8 +56,9 @@ int vxg_getInsPath_q7(char *out);
 
 /* Whether the resource distribution service is running: *running 1 when the list of started
  * services of "<Windir>\system32\net.exe start" has the line "Quintarvelle VxVelk" (trimmed,
- * ASCII case ignored), else 0. 0; -1 Windir unset, no command line (a quote in the path),
- * exit code not 0, no memory; -9988 net.exe is no regular file; -9998 capture failed. */
+ * ASCII case ignored), else 0. 0; -1 Windir unset, no command line, exit code not 0, an
+ * empty output (net.exe always prints its title), no memory; -9988 net.exe is no regular
+ * file (also a Windir holding a quote); -9998 capture failed. */
 int vxg_chkVxVelk(int32_t *running);
 
 /* Reads the list of started services from stream (net start output). *running as above.
@@ -72,16 +74,22 @@ int vxg_chkVelkFileValue(const char *key, char *value);
  * bytes) is emptied, then gets the first matching key's value. 0 found; -9983 absent. */
 int vxl_readVelkFileValue(FILE *stream, const char *key, char *value);
 
-/* The command line of the node listing "<velkroot>\bin\velklst.exe -a sys -k <kind> -l sys"
- * into command (VX_PROC_CMD_SIZE bytes, built by vxg_makProcCmd) and the program's path into
- * *program. 0; -1 velkroot unset ("環境変数Velkroot取得エラー") or the command line refused, a
- * quote in velkroot or a line over 4095 bytes ("コマンドライン作成エラー"), traced under funcName. */
-int vxg_makVelklstCmd(const char *kind, std::string *program, char *command, const char *funcName);
+/* The node listing program "<velkroot>\bin\velklst.exe" into *program. 0; -1 velkroot unset
+ * ("環境変数Velkroot取得エラー" traced under funcName). Callers test the file before they make
+ * its command line: a path that is no file is the standby node's (or no program). */
+int vxg_getVelklstPath(std::string *program, const char *funcName);
+
+/* The command line "<program> -a sys -k <kind> -l sys" into *command (vxg_makProcCmd).
+ * 0; -1 refused, a line over 4095 bytes or a path ending inside a double-byte character
+ * ("コマンドライン作成エラー" traced under funcName). */
+int vxg_makVelklstCmd(const char *kind, const char *program, VxProcCmd *command,
+                      const char *funcName);
 
 /* Appends the nodes of "<velkroot>\bin\velklst.exe -a sys -k serv -l sys" to list (empty on
- * entry; the caller frees it). 0, also with an empty list when the program is absent
- * (standby node); -1 velkroot unset, no command line (a quote in the path), exit code not 0,
- * no memory, a node not appended; -9998 capture failed. */
+ * entry; the caller frees it). 0, also with an empty list when the program is no regular
+ * file (standby node; also a velkroot holding a quote); -1 velkroot unset, no command line,
+ * exit code not 0, an empty output (the listing always prints its header), no memory, a node
+ * not appended; -9998 capture failed. */
 int vxg_getVelkNodeLst(RecList<VelkNodeInfo> *list);
 
 /* vxg_getNodeColumn's result for a column cut to fit. */

@@ -16,6 +16,8 @@
 
 #include <stdio.h>
 
+#include <string>
+
 #include "vx/vxcommon.h"
 
 /* How a capture runs its command. */
@@ -52,28 +54,50 @@ int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover
 /* Room of a process-form command line, terminator included: at most 4095 bytes of text. */
 enum { VX_PROC_CMD_SIZE = 4096 };
 
-/* Builds the command line of a program started in the process form into out
- * (VX_PROC_CMD_SIZE bytes): the program path in double quotes, then each word of args (a list
- * ended by NULL; NULL for none) as exactly one argument by the Windows command-line rules
- * (vxp_quoteArg: a word without blank, tab or double quote, such as "-a", comes out unchanged,
- * an empty word as ""). A program path holding a double quote is refused, as the quote would
- * end the program word early and let the rest name another program.
- * 0; -1 refused (traced with the path) or longer than 4095 bytes (traced with the length);
- * out is then empty. */
-int vxg_makProcCmd(char *out, const char *program, const char *const *args);
+/* Room of the longest command line the system starts (terminator included). */
+enum { VX_PROC_LONG_CMD_SIZE = 32768 };
+
+/* A process-form command line and the copy of it that the trace shows, both made from the
+ * words by vxg_makProcCmd: no line is ever split again to find what it holds. */
+struct VxProcCmd {
+    std::string line;    /* what runs */
+    std::string traced;  /* the line without the word after each "-c" (an SNMP community) */
+    bool hidden = false; /* the line has a "-c" option, whose value traced leaves out */
+};
+
+/* Flags of vxg_makProcCmd. */
+enum {
+    VX_PROC_QUOTE_ALL = 1, /* every argument in double quotes, as the driver passes its log */
+    VX_PROC_LONG_LINE = 2  /* up to VX_PROC_LONG_CMD_SIZE - 1 bytes instead of 4095 */
+};
+
+/* Builds the command line of a program started in the process form: the program path in
+ * double quotes, then each word of args (a list ended by NULL; NULL for none) as exactly one
+ * argument by the Windows command-line rules (vxp_quoteArg: a word without blank, tab or
+ * double quote, such as "-a", comes out unchanged, an empty word as ""). Refused, so that
+ * nothing starts: a program path holding a double quote (it would end the program word early
+ * and let the rest name another program); a program path or word whose CP932 reading ends
+ * inside a double-byte character (its lead byte would take the closing quote or the blank
+ * with it; the refusal names the word's position, never the word, which may be a community);
+ * a line longer than 4095 bytes (traced with the length).
+ * 0; -1 refused (traced under "vxg_makProcCmd"); cmd is then empty. */
+int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
+                   unsigned flags = 0);
 
 /* Runs the command line through the command interpreter and waits. The command's exit code;
  * -1 when the interpreter cannot run it. */
 int vxg_runSysCom(const char *cmdline);
 
 /* Runs command with its standard output captured into basePath\trace\<name> and opens that
- * file for reading in text mode. A leftover file of that name is removed first.
+ * file for reading in text mode. A leftover file of that name is removed first. The process
+ * form hands the file to the child; the interpreter form appends the redirection
+ * > "<file>" to command's line.
  * 0: *stream open, *exitCode set (not judged here);
  * -9998: the command ran (*exitCode set) but the file cannot be opened;
  * -9980: a leftover could not be removed, nothing ran; -9993: no memory, nothing ran.
  * *stream is NULL on every non-zero result. */
-int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const char *command, int *exitCode,
-                         VxCaptureForm form);
+int vxg_opnSComTmpFileEx(const char *name, FILE **stream, const VxProcCmd *command,
+                         int *exitCode, VxCaptureForm form);
 
 /* Captures the output of a program of the Windows system folder that always prints something
  * (ping, netsh): <system folder>\<program> with args (ended by NULL) runs in the process form,
@@ -96,10 +120,16 @@ struct VxCaptureRules {
     const char *exitError = nullptr;
     /* true: "[<exit code>]" follows exitError. */
     bool exitCodeShown = false;
-    /* vxg_runSysCapture's result when the program cannot be run or prints nothing (-1 of
-     * vxg_opnSysComTmpFile): a failed capture as any other, or -1 where the caller must tell
-     * a program that gave no result from one whose output is lost. */
+    /* The result when a program that always prints printed nothing (or, of the system
+     * folder, cannot be run: -1 of vxg_opnSysComTmpFile): a failed capture as any other, or
+     * -1 where the caller must tell a program that gave no result from one whose output is
+     * lost. */
     int noOutputResult = VX_RC_FILEOPEN;
+    /* true: the command always prints something (the node listing its header line, net.exe
+     * its title), so an empty output is a failed capture: its output went nowhere (a full
+     * disk), and reading nothing from it would answer "nothing found". The system folder's
+     * programs (vxg_runSysCapture) are always judged so. */
+    bool mustPrint = false;
 };
 
 typedef int (*VxCaptureScan)(FILE *stream, void *context);
@@ -107,17 +137,20 @@ typedef int (*VxCaptureScan)(FILE *stream, void *context);
 /* The run of one capture from start to end: command (process form) or, when command is NULL,
  * the system program sysProgram with sysArgs (vxg_opnSysComTmpFile); then scan on the open
  * output, then the close. The capture's failure is traced with rules.openError and gives
- * -9998 (or rules.noOutputResult); nothing is closed then, by the capture contract. */
-int vxl_runCapture(const char *name, const char *command, const char *sysProgram,
+ * -9998 (or rules.noOutputResult for an empty output that rules.mustPrint refuses, traced
+ * "コマンド実行結果が空[<name>]" under vxl_runCapture); nothing is closed then, by the capture
+ * contract. */
+int vxl_runCapture(const char *name, const VxProcCmd *command, const char *sysProgram,
                    const char *const *sysArgs, const VxCaptureRules &rules, VxCaptureScan scan,
                    void *context);
 
 /* Runs command (a process-form command line of vxg_makProcCmd) with its output captured under
  * name, and hands the output to scan (a callable taking the FILE *). scan's result; -9998 the
- * output cannot be had; -1 an exit code other than 0 that rules judge. The capture file is
- * closed and removed after the scan. */
+ * output cannot be had (or rules.noOutputResult, see rules.mustPrint); -1 an exit code other
+ * than 0 that rules judge. The capture file is closed and removed after the scan. */
 template <class Scan>
-int vxg_runCapture(const char *name, const char *command, const VxCaptureRules &rules, Scan scan)
+int vxg_runCapture(const char *name, const VxProcCmd *command, const VxCaptureRules &rules,
+                   Scan scan)
 {
     return vxl_runCapture(name, command, nullptr, nullptr, rules,
                           [](FILE *stream, void *context) {
@@ -144,15 +177,18 @@ int vxg_runSysCapture(const char *name, const char *program, const char *const *
  * substring). 0 found; 18 no line holds it; -9993 no memory (traced). */
 int vxg_chkAnswerLine(FILE *stream, const char *marker, const char *funcName);
 
-/* Starts cmdline as a child process and waits for it to end without a time limit, in waits of
- * up to 100 ms that end as soon as the child does. When cmdline holds '>', the text after the last '>' (trimmed, double quotes
- * removed) names a file that is created or emptied and becomes the child's standard output,
- * and only the text before that '>' runs. Otherwise the child shares this console.
+/* Starts command's line as a child process and waits for it to end without a time limit, in
+ * waits of up to 100 ms that end as soon as the child does. With outFile, that file is
+ * created or emptied and becomes the child's standard output; without it (NULL) the child
+ * shares this console. The line is never searched for a redirection: a '>' in it is text.
+ * The trace shows command's traced copy (followed by a blank when the output goes into a
+ * file and nothing is left out, as the captures have always traced it).
  * The child's exit code; -1 when the target cannot be made or the child cannot be started. */
-int vxl_runProc_WIN(const char *cmdline);
+int vxl_runProc_WIN(const VxProcCmd *command, const char *outFile);
 
-/* Runs the check program basePath\bin\<name> with the output log path as its argument, on
- * the shared console. Its exit code; -1 when it cannot be started; -9993 no memory. */
+/* Runs the check program basePath\bin\<name> with the output log path as its argument (in
+ * double quotes), on the shared console. Its exit code; -1 when its command line is refused
+ * (vxg_makProcCmd) or it cannot be started; -9993 no memory. */
 int vxg_runSubCommand(const char *outLogPath, const char *name);
 
 #endif /* VX_PROCESS_H */
