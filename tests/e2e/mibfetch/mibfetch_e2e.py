@@ -24,6 +24,7 @@ USAGE = ("Usage: mibfetch -a ip-address -m mib-name\r\n"
 OPER = "1.3.6.1.2.1.2.2.1.8"
 ADMIN = "1.3.6.1.2.1.2.2.1.7"
 LAST_CHANGE = "1.3.6.1.2.1.2.2.1.9"
+PHYS = "1.3.6.1.2.1.2.2.1.6"
 
 
 def show(text):
@@ -184,6 +185,18 @@ def fake_cases():
          "sysServices.3 : OPAQUE : \x9fx\x04[ 9f 78 04 ]\n"
          "sysServices.4 : OCTET_STRING : A[ 41 00 42 ]\n", None, None),
     ]
+    # Line ends and zero bytes reach the output raw: the text up to the first zero byte, then
+    # the dump of every byte (the first is a hardware address that split a line in CI).
+    cases.append(("line ends and zero bytes in octet strings", [
+        "reply %s.1 hex 0abfa3c5a6ff" % PHYS, "reply %s.2 hex 0d0a41000a0d42" % PHYS,
+        "reply %s.3 hex 00" % PHYS, "reply %s.4 hex 0d" % PHYS, "reply %s.1 integer 1" % ADMIN],
+        ["-a", "127.0.0.1", "-m", "ifPhysAddress"],
+        "ifPhysAddress.1 : OCTET_STRING : \n\xbf\xa3\xc5\xa6\xff[ 0a bf a3 c5 a6 ff ]\n"
+        "ifPhysAddress.2 : OCTET_STRING : \r\nA[ 0d 0a 41 00 0a 0d 42 ]\n"
+        "ifPhysAddress.3 : OCTET_STRING : [ 00 ]\n"
+        "ifPhysAddress.4 : OCTET_STRING : \r[ 0d ]\n",
+        [req(0, PHYS), req(1, PHYS + ".1"), req(2, PHYS + ".2"), req(3, PHYS + ".3"),
+         req(4, PHYS + ".4")], None))
     names = {1: "tooBig", 2: "noSuchName", 3: "badValue", 4: "readOnly", 5: "genErr"}
     for status in (1, 2, 3, 4, 5, 7, -1):
         text = ("ERROR: %s. [ifOperStatus.2]\n" % names[status] if status in names
