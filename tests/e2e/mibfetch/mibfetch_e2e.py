@@ -24,6 +24,7 @@ USAGE = ("Usage: mibfetch -a ip-address -m mib-name\r\n"
 OPER = "1.3.6.1.2.1.2.2.1.8"
 ADMIN = "1.3.6.1.2.1.2.2.1.7"
 LAST_CHANGE = "1.3.6.1.2.1.2.2.1.9"
+PHYS = "1.3.6.1.2.1.2.2.1.6"
 
 
 def show(text):
@@ -184,6 +185,18 @@ def fake_cases():
          "sysServices.3 : OPAQUE : \x9fx\x04[ 9f 78 04 ]\n"
          "sysServices.4 : OCTET_STRING : A[ 41 00 42 ]\n", None, None),
     ]
+    # Line ends and zero bytes reach the output raw: the text up to the first zero byte, then
+    # the dump of every byte (the first is a hardware address that split a line in CI).
+    cases.append(("line ends and zero bytes in octet strings", [
+        "reply %s.1 hex 0abfa3c5a6ff" % PHYS, "reply %s.2 hex 0d0a41000a0d42" % PHYS,
+        "reply %s.3 hex 00" % PHYS, "reply %s.4 hex 0d" % PHYS, "reply %s.1 integer 1" % ADMIN],
+        ["-a", "127.0.0.1", "-m", "ifPhysAddress"],
+        "ifPhysAddress.1 : OCTET_STRING : \n\xbf\xa3\xc5\xa6\xff[ 0a bf a3 c5 a6 ff ]\n"
+        "ifPhysAddress.2 : OCTET_STRING : \r\nA[ 0d 0a 41 00 0a 0d 42 ]\n"
+        "ifPhysAddress.3 : OCTET_STRING : [ 00 ]\n"
+        "ifPhysAddress.4 : OCTET_STRING : \r[ 0d ]\n",
+        [req(0, PHYS), req(1, PHYS + ".1"), req(2, PHYS + ".2"), req(3, PHYS + ".3"),
+         req(4, PHYS + ".4")], None))
     names = {1: "tooBig", 2: "noSuchName", 3: "badValue", 4: "readOnly", 5: "genErr"}
     for status in (1, 2, 3, 4, 5, 7, -1):
         text = ("ERROR: %s. [ifOperStatus.2]\n" % names[status] if status in names
@@ -290,6 +303,15 @@ for n, col in enumerate(["ifIndex", "ifDescr", "ifType", "ifMtu", "ifSpeed", "if
                          "ifOutDiscards", "ifOutErrors", "ifOutQLen", "ifSpecific"], start=1):
     NAMES["1.3.6.1.2.1.2.2.1.%d" % n] = col
 
+# Values the test's snmpd serves on every machine, as ifPhysAddress rows beyond any real
+# interface: line ends and zero bytes must not depend on the machine's hardware addresses.
+# The first is the address that split a line in CI; the second's text ends a line with what
+# looks like the dump of its first byte.
+SERVED = {
+    "1.3.6.1.2.1.2.2.1.6.2147483646": bytes.fromhex("0abfa3c5a6ff"),
+    "1.3.6.1.2.1.2.2.1.6.2147483647": b"x[ 78 ]\n\r\x00\n",
+}
+
 TYPES = {"INTEGER": "INTEGER", "STRING": "OCTET_STRING", "Hex-STRING": "OCTET_STRING",
          "OID": "OBJECT_IDENTIFIER", "IpAddress": "IPADDRESS", "Counter32": "COUNTER",
          "Gauge32": "GAUGE", "Timeticks": "TIMETICKS", "Opaque": "OPAQUE", "NULL": "NULL"}
@@ -333,6 +355,8 @@ def start_snmpd(folder, community):
         with open(conf, "w") as f:
             f.write("agentaddress udp:127.0.0.1:%d\n" % port)
             f.write("rocommunity %s 127.0.0.1\n" % community)
+            for oid, data in SERVED.items():
+                f.write("override .%s octet_str 0x%s\n" % (oid, data.hex()))
         log = open(os.path.join(folder, "snmpd.log"), "w")
         proc = subprocess.Popen([snmpd, "-f", "-Lo", "-C", "-c", conf, "-p",
                                  os.path.join(folder, "snmpd.pid")],
@@ -375,19 +399,55 @@ def snmpwalk(folder, community, port, oid):
     return out
 
 
-def same_value(kind, mine, theirs):
+VALUE = re.compile(r"(\S+) : ([A-Z_]+) : ")
+DUMP = re.compile(r"\[ ((?:[0-9a-f]{2} )*)\]\n")
+
+
+def read_values(out):
+    """mibfetch's values as [(oid, type, text, bytes of the dump or None)], and an error text.
+
+    The text of an OCTET_STRING, OPAQUE or OBJECT_IDENTIFIER value is written raw and may hold
+    line ends; the value ends with the first dump whose bytes up to the first zero byte are that
+    text and after which the output ends or the next value starts."""
+    values, pos = [], 0
+    while pos < len(out):
+        m = VALUE.match(out, pos)
+        if not m:
+            return values, "no value at byte %d: %r" % (pos, out[pos:pos + 80])
+        oid, kind, start = m.group(1), m.group(2), m.end()
+        if kind not in ("OCTET_STRING", "OPAQUE", "OBJECT_IDENTIFIER"):
+            end = out.find("\n", start)
+            if end < 0:
+                return values, "%s: no line end" % oid
+            values.append((oid, kind, out[start:end], None))
+            pos = end + 1
+            continue
+        at = out.find("[ ", start)
+        while at >= 0:
+            d = DUMP.match(out, at)
+            if d:
+                data = bytes.fromhex(d.group(1))
+                if (out[start:at] == data.split(b"\0")[0].decode("latin-1")
+                        and (d.end() == len(out) or VALUE.match(out, d.end()))):
+                    break
+            at = out.find("[ ", at + 1)
+        if at < 0:
+            return values, "%s: no hex dump ends the value %r" % (oid, out[start:start + 80])
+        values.append((oid, kind, out[start:at], data))
+        pos = d.end()
+    return values, None
+
+
+def same_value(kind, text, data, theirs):
     if kind in ("OCTET_STRING", "OPAQUE"):
-        dump = re.search(r"\[ ((?:[0-9a-f]{2} )*)\]$", mine)
-        want = " ".join(theirs.lower().split())
-        if want == "":
-            return mine == "(null)[ 28 6e 75 6c 6c 29 ]"
-        return dump is not None and dump.group(1).strip() == want
+        want = bytes.fromhex(theirs)
+        return data == (want or b"(null)")
     if kind == "OBJECT_IDENTIFIER":
-        return mine.split("[")[0] == theirs.lstrip(".")
+        return text == theirs.lstrip(".")
     if kind in ("COUNTER", "TIMETICKS"):
         # Counted while the two walks ran one after the other: never smaller the second time.
-        return 0 <= (int(theirs) - int(mine)) % (1 << 32) < (1 << 31)
-    return mine == theirs
+        return 0 <= (int(theirs) - int(text)) % (1 << 32) < (1 << 31)
+    return text == theirs
 
 
 def run_snmpd(args):
@@ -410,16 +470,20 @@ def run_snmpd(args):
                                                       community, "-d", "0"], folder)
             theirs = snmpwalk(folder, community, port, numeric)
             failures.check(name, "exit code", rc, 0)
-            mine = [line.split(" : ", 2) for line in out.splitlines()]
+            mine, error = read_values(out)
+            if error:
+                failures.items.append("%s: %s" % (name, error))
             failures.check(name, "value count", len(mine), len(theirs))
             if not theirs:
                 failures.items.append("%s: snmpwalk found nothing" % name)
             for m, t in zip(mine, theirs):
                 want_oid = render(t[0])
-                if len(m) != 3 or m[0] != want_oid or m[1] != t[1] or not same_value(t[1], m[2],
-                                                                                     t[2]):
+                if m[0] != want_oid or m[1] != t[1] or not same_value(t[1], m[2], m[3], t[2]):
                     failures.items.append("%s: mibfetch %r, snmpwalk %r (%s)"
                                           % (name, m, t, want_oid))
+            if name == "interfaces":
+                got = {t[0]: bytes.fromhex(t[2]) for t in theirs if t[0] in SERVED}
+                failures.check(name, "served values", got, SERVED)
             print("%-50s %d values %s" % ("snmpd walk of " + name, len(mine),
                                           "FAILED" if failures.items else "ok"))
         # A community the agent does not know: v1 agents stay silent.
