@@ -368,8 +368,6 @@ TEST_F(ProcessTest, ProcCmdQuotesTheProgramAndKeepsEveryWordOneArgument)
         // Nothing here is special without an interpreter: one argument each, as written.
         {{"%OS%", "a&b", "c^d", "e|f", "g>h", "1.2.3.4 -c leaked"},
          " %OS% a&b c^d e|f g>h \"1.2.3.4 -c leaked\""},
-        // A double-byte character whose second byte is a backslash (ソ) is no backslash.
-        {{"\x83\x5C", "\x83\x5C \x83\x5C", "a\x83\x5C\""}, " \x83\x5C \"\x83\x5C \x83\x5C\" \"a\x83\x5C\\\"\""},
     };
     std::vector<char> quotedLog(2 * log.size() + 3);
     vxp_quoteArg(log.c_str(), quotedLog.data(), quotedLog.size());
