@@ -2,6 +2,8 @@
 // really receives (on Windows the C runtime of vxchild.exe splits the line itself).
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -111,6 +113,68 @@ TEST(CmdLineQuote, ExactForms)
     };
     for (const auto &c : cases)
         EXPECT_EQ(quote(c.value), c.quoted) << c.value;
+}
+
+// The always-quoted form: the same rules, the quotes there even where nothing needs them.
+TEST(CmdLineQuote, AlwaysQuotedForm)
+{
+    struct {
+        const char *value;
+        const char *quoted;
+    } cases[] = {
+        {"", "\"\""},
+        {"abc", "\"abc\""},
+        {"C:\\out.log", "\"C:\\out.log\""},
+        {"C:\\dir\\", "\"C:\\dir\\\\\""},            // the closing quote stays a quote
+        {"a b", "\"a b\""},
+        {"a\"b", "\"a\\\"b\""},
+        {"ソ", "\"ソ\""},                                // second byte 0x5C is not doubled
+        {"old>x\\..\\o.log", "\"old>x\\..\\o.log\""},
+    };
+    std::string line = "prog";
+    Args want;
+    for (const auto &c : cases) {
+        char buf[64];
+        size_t need = vxp_quoteArgEx(c.value, 1, buf, sizeof buf);
+        EXPECT_EQ(std::string(buf), c.quoted) << c.value;
+        EXPECT_EQ(need, strlen(c.quoted)) << c.value;
+        line += ' ';
+        line += buf;
+        want.push_back(c.value);
+    }
+    Args got = split(line);
+    EXPECT_EQ(Args(got.begin() + 1, got.end()), want) << line;
+    char buf[64];
+    vxp_quoteArgEx("abc", 0, buf, sizeof buf);
+    EXPECT_STREQ(buf, "abc");
+}
+
+// A word whose last byte is a lead byte without its second byte: the reader of the line takes
+// the byte after it into the character, so no quoting can bring the word back.
+TEST(CmdLineWord, EndsInLeadByte)
+{
+    struct {
+        const char *text;
+        int ends;
+    } cases[] = {
+        {"", 0}, {"abc", 0}, {"ソ", 0}, {"\x83\x86", 0}, {"\x83\x83", 0}, {"a\x81\x40", 0},
+        {"\x83", 1}, {"a\x83", 1}, {"ソ\x83", 1}, {"\x83\x83\x83", 1}, {"\x81", 1}, {"\x9F", 1},
+        {"\xE0", 1}, {"\xFC", 1}, {"x\xFD", 0}, {"x\xA0", 0}, {"x\xDF", 0}, {"x\x80", 0},
+        // テスト in UTF-8 read as CP932: E3 83, 86 E3, 82 B9, E3 83, and a lone 88.
+        {"10.0.0.1\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(vxp_endsInLeadByte(c.text), c.ends) << c.text;
+    EXPECT_EQ(vxp_endsInLeadByte(nullptr), 0);
+
+    // Why: quoted or not, the word swallows what follows it and the line splits otherwise.
+    const std::string word = "10.0.0.1\x88";
+    for (int always = 0; always < 2; ++always) {
+        char buf[64];
+        vxp_quoteArgEx(word.c_str(), always, buf, sizeof buf);
+        Args got = split(std::string("prog ") + buf + " -c secret");
+        EXPECT_NE(Args({"prog", word, "-c", "secret"}), got) << buf;
+    }
 }
 
 TEST(CmdLineQuote, BoundedOutput)
