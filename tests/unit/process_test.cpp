@@ -261,6 +261,11 @@ TEST_F(ProcessTest, RunProcWritesIntoTheFileItIsGivenAndNeverReadsTheLine)
         EXPECT_EQ("hello\n", noCR(got));
         EXPECT_FALSE(host_.exists(other));
 
+        std::vector<std::string> argv = {child_};
+        argv.insert(argv.end(), all.begin(), all.end());
+        ASSERT_TRUE(host_.readFile(log, &got));
+        EXPECT_EQ(argvLog(argv), noCR(got));
+
         // A '>' in the file's own name (a tool root such as C:\t\old>x\..) is no redirection
         // either: Windows folds ".." before it looks at names (the simulation needs the folder).
         host_.makeDir(root_ + "\\old>x");
@@ -269,11 +274,6 @@ TEST_F(ProcessTest, RunProcWritesIntoTheFileItIsGivenAndNeverReadsTheLine)
         ASSERT_TRUE(host_.readFile(target, &got));
         EXPECT_EQ("hello\n", noCR(got));
         EXPECT_FALSE(host_.exists(root_ + "\\old"));
-
-        std::vector<std::string> argv = {child_};
-        argv.insert(argv.end(), all.begin(), all.end());
-        ASSERT_TRUE(host_.readFile(log, &got));
-        EXPECT_EQ(argvLog(argv), noCR(got));
     }
 }
 
