@@ -3,6 +3,7 @@
 #include "vx/strings.h"
 
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -21,41 +22,34 @@ void copyCut(char *dst, size_t size, const char *src)
     dst[len] = '\0';
 }
 
-// The start of both case-insensitive comparisons: NULL texts are ordered here (two NULLs
-// equal, a NULL first one traced under funcName), else both texts are copied upper-cased.
-// True with *result when decided here (-9993 traced when memory is short); false with both
-// copies, which the caller frees.
-bool decidedOrUpper(const char *s1, const char *s2, char **c1, char **c2, const char *funcName,
-                    int *result)
+unsigned char upperByte(unsigned char c)
 {
-    if (s1 == nullptr && s2 == nullptr) {
-        *result = 0;
-        return true;
-    }
+    return c >= 'a' && c <= 'z' ? (unsigned char)(c - 'a' + 'A') : c;
+}
+
+// Both case-insensitive comparisons, over at most n bytes: the texts ordered as if
+// upper-cased. Folded byte by byte rather than on copies, so no comparison can run out of
+// memory; every byte 'a'..'z' folds, a CP932 second byte too, as with the copies.
+int compareUpper(const char *s1, const char *s2, size_t n, const char *funcName)
+{
+    if (s1 == nullptr && s2 == nullptr)
+        return 0;
     if (s1 == nullptr) {
         vxg_outTraceLog("iString1 == NULL", funcName);
-        *result = -1;
-        return true;
+        return -1;
     }
-    if (s2 == nullptr) {
-        *result = 1;
-        return true;
+    if (s2 == nullptr)
+        return 1;
+    const unsigned char *a = (const unsigned char *)s1;
+    const unsigned char *b = (const unsigned char *)s2;
+    for (; n > 0; --n, ++a, ++b) {
+        unsigned char x = upperByte(*a), y = upperByte(*b);
+        if (x != y)
+            return x < y ? -1 : 1;
+        if (x == '\0')
+            break;
     }
-    size_t l1 = strlen(s1), l2 = strlen(s2);
-    *c1 = (char *)malloc(l1 + 1);
-    *c2 = (char *)malloc(l2 + 1);
-    if (*c1 == nullptr || *c2 == nullptr) {
-        vxg_outTraceLog("メモリの割り当てエラー", funcName);
-        free(*c1);
-        free(*c2);
-        *result = VX_RC_MEMORY;
-        return true;
-    }
-    memcpy(*c1, s1, l1 + 1);
-    memcpy(*c2, s2, l2 + 1);
-    vxg_cnvUpper(*c1);
-    vxg_cnvUpper(*c2);
-    return false;
+    return 0;
 }
 
 } // namespace
@@ -162,42 +156,20 @@ char *vxg_delRightSpace(char *text)
 
 int vxg_cmpStrni(const char *s1, const char *s2, size_t n)
 {
-    char *c1, *c2;
-    int rc;
-    if (decidedOrUpper(s1, s2, &c1, &c2, "vxg_cmpStrni", &rc))
-        return rc;
-    rc = strncmp(c1, c2, n);
-    free(c1);
-    free(c2);
-    return rc;
+    return compareUpper(s1, s2, n, "vxg_cmpStrni");
 }
 
 int vxg_cmpStri(const char *s1, const char *s2)
 {
-    char *c1, *c2;
-    int rc;
-    if (decidedOrUpper(s1, s2, &c1, &c2, "vxg_cmpStri", &rc))
-        return rc;
-    const unsigned char *a = (const unsigned char *)c1;
-    const unsigned char *b = (const unsigned char *)c2;
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    rc = *a < *b ? -1 : (*a > *b ? 1 : 0);
-    free(c1);
-    free(c2);
-    return rc;
+    return compareUpper(s1, s2, SIZE_MAX, "vxg_cmpStri");
 }
 
 void vxg_cnvUpper(char *text)
 {
     if (text == nullptr)
         return;
-    for (; *text != '\0'; ++text) {
-        if (*text >= 'a' && *text <= 'z')
-            *text = (char)(*text - 'a' + 'A');
-    }
+    for (; *text != '\0'; ++text)
+        *text = (char)upperByte((unsigned char)*text);
 }
 
 int vxg_chkDigit(const char *text)

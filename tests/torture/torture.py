@@ -120,11 +120,11 @@ def load_sites():
     return rules
 
 
-def rule_for(rules, frames, start=0):
-    """The rule of the innermost frame from start on that has one, and that frame's index;
-    frames start at the allocation's caller. Of several lines for one frame, the one naming
-    the most callers holds (the first of those in the file)."""
-    for i in range(start, len(frames)):
+def rule_for(rules, frames):
+    """The rule of the innermost frame that has one, and that frame's index; frames start at
+    the allocation's caller. Of several lines for one frame, the one naming the most callers
+    holds (the first of those in the file)."""
+    for i in range(len(frames)):
         found = [rule for rule in rules if rule.matches(frames, i)]
         if found:
             # The line that names the most callers is the most particular one.
@@ -193,28 +193,23 @@ OUTCOMES = {"same": same, "abort": abort, "trace-start": trace_start,
             # a refusal told by a console message (-9999), or the driver's check that could not
             # be started: the run goes on to its end message
             "refused": exits((-1,)),
-            "nothing-found": exits((0,)), "findings": exits((1,)), "clean": exits((0, 1)),
-            "outer": None}
+            "findings": exits((1,)), "clean": exits((0, 1))}
 # "+lock-left": the command lock may survive the run (its release is the failing step).
 EXTRAS = ("lock-left",)
 
 
-def judge(run, base, rules, names, at):
-    """None when the run ended as the rule of its failing site documents (the rule of frame
-    at, at the start); otherwise what is wrong."""
+def judge(run, base, rules, names):
+    """None when the run ended as the rule of its failing site documents; otherwise what is
+    wrong."""
     if run.code in (ASAN_EXIT, LSAN_EXIT) or b"Sanitizer" in run.err:
         return "the sanitizer reported an error"
-    rule, frame = rule_for(rules, names, at)
+    rule = rule_for(rules, names)[0]
     wrong = []
     for alternative in rule.outcome.split("|"):
         kind, extras = alternative.split("+")[0], alternative.split("+")[1:]
-        if kind == "outer":
-            # The site's caller decides, as when the failure were its own.
-            problem = judge(run, base, rules, names, frame + 1)
-        else:
-            problem = OUTCOMES[kind](run, base)
-            if problem is None and run.lock_left and "lock-left" not in extras:
-                problem = "the command lock file was left behind"
+        problem = OUTCOMES[kind](run, base)
+        if problem is None and run.lock_left and "lock-left" not in extras:
+            problem = "the command lock file was left behind"
         if problem is None:
             return None
         wrong.append("%s: %s" % (alternative, problem))
@@ -353,9 +348,9 @@ def expected_exit(case):
 
 
 # Sampling: an allocation site (one exact stack) that a loop reaches again and again (a
-# reader's line buffer, the two copies of every comparison in the INI reader, a lookup repeated
-# per node) fails at its first FIRST occurrences and at its last one, which in a reader is the
-# last line and in a search the comparison that matches. Every site fails at least once.
+# reader's line buffer, a trace record or a capture repeated per node) fails at its first FIRST
+# occurrences and at its last one, which in a reader is the last line. Every site fails at
+# least once.
 FIRST = 2
 
 
@@ -413,7 +408,7 @@ def torture(scenario, rules, at=None, census=False, every=False):
             names, sites = ["(none)"], [NONE_FAILED]
         else:
             names, sites = scenario.symbols.lookup(run.frames), rules
-        wrong = judge(run, base, sites, names, 0)
+        wrong = judge(run, base, sites, names)
         # The census and the runs must count alike, or a run judges another site than the one
         # it was chosen for (and a build that fails nothing would pass every run).
         if (run.failed_at is None) != (n > base.count):

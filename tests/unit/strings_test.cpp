@@ -348,6 +348,9 @@ TEST_F(CatCut, CutsAtTheBufferAndTracesTheCut)
 
 class Compare : public ToolRoot {};
 
+// Both comparisons order texts as if upper-cased, byte by byte: only 'a'..'z' fold, wherever
+// they stand (also as the second byte of a CP932 character); every other byte compares as it
+// is, unsigned.
 TEST_F(Compare, CaseInsensitiveWholeText)
 {
     const struct {
@@ -358,30 +361,64 @@ TEST_F(Compare, CaseInsensitiveWholeText)
         {"CmdList", "cmdlist", 0},
         {"abc", "abd", -1},
         {"abd", "ABC", 1},
+        {"az", "AZ", 0},      // both ends of the folded range
+        {"a@", "A`", -1},     // '@' and '`' lie just outside it: not folded
+        {"{", "[", 1},
         {"ab", "abc", -1},
         {"abc", "ab", 1},
         {"", "", 0},
-        {"\x81", "a", 1}, // bytes compare unsigned
+        {"", "a", -1},
+        {"\x81", "a", 1},     // bytes compare unsigned
         {"a", "\x81", -1},
-        {"[", "a", 1},    // '[' lies between 'Z' and 'a': compared after upper-casing
+        {"\xE0", "\xC0", 1},  // no folding above 0x7F
+        {"[", "a", 1},        // '[' lies between 'Z' and 'a': compared after upper-casing
+        {"_", "a", 1},
+        {"ヂ", "ア", 0},      // 83 61 and 83 41: the second byte folds as any 'a'
+        {"ホ", "セ", 0},      // 83 7A and 83 5A
+        {"径", "窟", 0},      // 8C 61 and 8C 41
+        {"濛x", "漓X", 0},    // E0 61 and E0 41
+        {"ａ", "Ａ", 1},      // 82 81 and 82 60: full-width letters are not folded
+        {"ヂ", "セ", -1},     // 83 41 once folded, before 83 5A
         {nullptr, nullptr, 0},
         {"x", nullptr, 1},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(c.rc, vxg_cmpStri(c.a, c.b)) << (c.a ? c.a : "NULL") << " " << (c.b ? c.b : "NULL");
+    for (const auto &c : cases) {
+        std::string what = std::string(c.a ? c.a : "NULL") + " " + (c.b ? c.b : "NULL");
+        EXPECT_EQ(c.rc, vxg_cmpStri(c.a, c.b)) << what;
+        // Bounded beyond both texts, the bounded comparison is the whole one.
+        EXPECT_EQ(c.rc, vxg_cmpStrni(c.a, c.b, 64)) << what;
+    }
 }
 
-TEST_F(Compare, BoundedCompareMatchesAHeaderWithTextAfterIt)
+TEST_F(Compare, BoundedCompareStopsAfterNBytes)
 {
-    EXPECT_EQ(0, vxg_cmpStrni("[CmdList] list", "[cmdlist]", 9));
-    EXPECT_EQ(0, vxg_cmpStrni("[CMDLIST]x", "[CmdList]", 9));
-    EXPECT_NE(0, vxg_cmpStrni("[CmdLis", "[CmdList]", 9));
-    EXPECT_NE(0, vxg_cmpStrni("[ CmdList ]", "[CmdList]", 9));
-    EXPECT_LT(vxg_cmpStrni("a", "b", 1), 0);
-    EXPECT_GT(vxg_cmpStrni("b", "A", 1), 0);
-    EXPECT_EQ(0, vxg_cmpStrni("ab", "ax", 1));
-    EXPECT_EQ(0, vxg_cmpStrni(nullptr, nullptr, 3));
-    EXPECT_EQ(1, vxg_cmpStrni("a", nullptr, 3));
+    const struct {
+        const char *a;
+        const char *b;
+        size_t n;
+        int rc;
+    } cases[] = {
+        {"[CmdList] list", "[cmdlist]", 9, 0}, // a header with text after it
+        {"[CMDLIST]x", "[CmdList]", 9, 0},
+        {"[CMDLIST]x", "[CmdList]", 10, 1},
+        {"[CmdLis", "[CmdList]", 9, -1},
+        {"[ CmdList ]", "[CmdList]", 9, -1},
+        {"ab", "ax", 1, 0},
+        {"ab", "ax", 2, -1},
+        {"a", "b", 1, -1},
+        {"b", "A", 1, 1},
+        {"abc", "xyz", 0, 0},
+        {"ab", "AB", 2, 0},
+        {"ab", "AB", 3, 0},                    // both end within n
+        {"ab", "ABC", 3, -1},
+        {"ヂa", "アB", 2, 0},                  // the bound counts bytes, not characters
+        {"ヂa", "アB", 3, -1},
+        {nullptr, nullptr, 3, 0},
+        {"a", nullptr, 3, 1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.rc, vxg_cmpStrni(c.a, c.b, c.n))
+            << (c.a ? c.a : "NULL") << " " << (c.b ? c.b : "NULL") << " " << c.n;
 }
 
 TEST_F(Compare, AbsentFirstTextIsTraced)

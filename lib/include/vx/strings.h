@@ -55,12 +55,12 @@ char *vxg_delLeftSpace(char *text);
 /* Removes trailing blanks, tabs, CR and LF in place; returns text. */
 char *vxg_delRightSpace(char *text);
 
-/* Compares at most n bytes without regard to ASCII case (strncmp on upper-cased copies):
- * <0, 0, >0. Both NULL 0; s1 NULL -1 (traced); s2 NULL 1; -9993 no memory (traced). */
+/* Compares at most n bytes without regard to ASCII case ('a' to 'z' fold byte by byte,
+ * a CP932 second byte too) as unsigned bytes: exactly -1, 0, 1. Takes no memory.
+ * Both NULL 0; s1 NULL -1 (traced); s2 NULL 1. */
 int vxg_cmpStrni(const char *s1, const char *s2, size_t n);
 
-/* Compares whole texts without regard to ASCII case, as unsigned bytes: exactly -1, 0, 1.
- * NULL texts and memory failure as vxg_cmpStrni. */
+/* vxg_cmpStrni over the whole texts (a NULL s1 traced under this name). */
 int vxg_cmpStri(const char *s1, const char *s2);
 
 /* Upper-cases the bytes 'a' to 'z' in place; every other byte is unchanged. */
