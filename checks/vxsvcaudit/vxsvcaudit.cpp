@@ -127,7 +127,8 @@ int checkComponent(const char *component, char (&lastComp)[VX_COMPONENT_SIZE], i
     return VX_RC_OK;
 }
 
-// The special flag rule. 0 with *target set; -1 the flag is not a digit.
+// The special flag rule. 0 with *target set; -1 the flag is not a digit; -9993 the component
+// lookup it needs ran short of memory.
 int checkSpecial(const ServLstInfo *rec, const VxInstallInfo *info, int *target)
 {
     if (vxg_chkDigit(rec->special) != 1) {
@@ -148,11 +149,16 @@ int checkSpecial(const ServLstInfo *rec, const VxInstallInfo *info, int *target)
             *target = 0;
             break;
         }
-        if (info->VersionMJ == 13 && info->VersionMI == 0 &&
-            vxl_chkInstallCmp_Sub("vxatm") != 0) {
-            vxg_outTraceLog(
-                "V13.0で、コンポーネントvxatmがインストールされていないためチェック対象外", F);
-            *target = 0;
+        if (info->VersionMJ == 13 && info->VersionMI == 0) {
+            int rc = vxl_chkInstallCmp_Sub("vxatm");
+            // Short of memory the lookup has no answer: the line must not drop out unseen.
+            if (rc == VX_RC_MEMORY)
+                return VX_RC_MEMORY;
+            if (rc != 0) {
+                vxg_outTraceLog(
+                    "V13.0で、コンポーネントvxatmがインストールされていないためチェック対象外", F);
+                *target = 0;
+            }
         }
         if (strcmp(info->InstallType, "CL") == 0) {
             vxg_outTraceLog(

@@ -43,7 +43,15 @@ int readRegPath(const PathReader &r, char *out)
         return VX_RC_OK;
     }
     static char buf[VX_CLUSTER_PATH_SIZE];
-    if (vxg_readRegString(key, r.value, buf, sizeof buf) != 0) {
+    int rc = vxg_readRegString(key, r.value, buf, sizeof buf);
+    if (rc == VX_RC_MEMORY) {
+        // A value that could not be read for want of memory is no absent value: taken for
+        // "no path", the check would read other files and could find nothing.
+        vxg_outTraceLog("メモリ確保エラー", r.func);
+        vxp_regClose(key);
+        return VX_RC_MEMORY;
+    }
+    if (rc != 0) {
         vxg_outTraceLog(r.readFailed, r.func);
     } else {
         memcpy(out, buf, strlen(buf) + 1);

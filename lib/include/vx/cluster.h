@@ -45,7 +45,8 @@ struct VelkNodeInfo {
 
 /* The product's cluster path ("Cluster HV PathName") into out (VX_CLUSTER_PATH_SIZE bytes,
  * emptied first). 0 with the path, or empty when the key or value cannot be read (no
- * cluster node); -1 the key cannot be closed (out may hold the path). */
+ * cluster node); -1 the key cannot be closed (out may hold the path); -9993 no memory to
+ * read the value (no answer, which must not read as "no cluster"). */
 int vxl_getClusterPath(char *out);
 
 /* The event action component's cluster path ("ClusterPathNameB"); as vxl_getClusterPath. */

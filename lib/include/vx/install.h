@@ -41,7 +41,7 @@ int vxg_getInstallInfo(VxInstallInfo *info);
 int vxl_getInstallInfo_Sub(VxInstallInfo *info);
 
 /* 0 the component's value exists and is not empty; 12 missing or empty; -1 the key cannot
- * be opened or closed, or the value cannot be read. */
+ * be opened or closed, or the value cannot be read; -9993 no memory to read it. */
 int vxl_chkInstallCmp_Sub(const char *name);
 
 /* Reads a registry value as text into out (size bytes, emptied first). The result is always
