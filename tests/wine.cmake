@@ -63,9 +63,9 @@ if(CMAKE_SCRIPT_MODE_FILE)
     message(FATAL_ERROR "cannot set the prefix's Windows version (${rc}): ${log}")
   endif()
   # Keys a test host left behind when its program died: the tests expect them absent. The
-  # 32-bit test programs keep them in the 32-bit view.
+  # test programs keep them in the registry view of their build: 32-bit (WoW64) or 64-bit.
   foreach(key "SOFTWARE\\Tavrino" "SOFTWARE\\Vx" "SOFTWARE\\VxAuditTest")
-    execute_process(COMMAND ${RUN} reg delete "HKLM\\${key}" /reg:32 /f INPUT_FILE /dev/null
+    execute_process(COMMAND ${RUN} reg delete "HKLM\\${key}" /reg:${VIEW} /f INPUT_FILE /dev/null
                     OUTPUT_QUIET ERROR_QUIET)
   endforeach()
   # Ready when the prefix answers, and with the ANSI code page the tests rely on.
@@ -91,9 +91,10 @@ set(VX_WINE_ENV
     "WINEPREFIX=${VX_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mscoree,mshtml="
     "LOCPATH=${VX_WINELOCALES}" "LC_ALL=ja_JP.UTF-8" "LANG=ja_JP.UTF-8")
 
+math(EXPR vx_wine_view "${CMAKE_SIZEOF_VOID_P} * 8")
 set(vx_wine_script_args
     -DPREFIX=${VX_WINEPREFIX} -DLOCALES=${VX_WINELOCALES}
-    -DRUN=${PROJECT_SOURCE_DIR}/scripts/wine-run -DSERVER=${VX_WINESERVER}
+    -DRUN=${PROJECT_SOURCE_DIR}/scripts/wine-run -DSERVER=${VX_WINESERVER} -DVIEW=${vx_wine_view}
     -P ${CMAKE_CURRENT_LIST_FILE})
 add_test(NAME wineprefix_setup COMMAND ${CMAKE_COMMAND} -DACTION=setup ${vx_wine_script_args})
 add_test(NAME wineprefix_cleanup COMMAND ${CMAKE_COMMAND} -DACTION=cleanup ${vx_wine_script_args})

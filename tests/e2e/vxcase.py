@@ -436,6 +436,7 @@ WINE_ENV = {b"WINEDEBUG": b"-all", b"WINEDLLOVERRIDES": b"mscoree,mshtml=",
 WOW64_NOT_REDIRECTED = (("catroot",), ("catroot2",), ("drivers", "etc"), ("logfiles",),
                         ("spool",))
 PE_I386 = 0x14C
+PE_AMD64 = 0x8664
 
 
 def pe_machine(path):
@@ -458,7 +459,7 @@ class WineMode(NativeMode):
     reached through Z:. Console, output log and trace are read with CR LF as LF. The prefix is
     a 64-bit Windows: a 32-bit build gets the registry view and system folder that WoW64 gives
     it (the case's registry.reg imported by the 32-bit regedit, its C:\Windows\system32 files
-    placed in syswow64)."""
+    placed in syswow64); a 64-bit build gets the 64-bit ones (the 64-bit regedit, system32)."""
 
     name = "wine"
     install_crlf = True
@@ -476,9 +477,13 @@ class WineMode(NativeMode):
         self.started = False
         self.programs = set()
         # A 32-bit build runs through WoW64, as the deliverable does on a 64-bit Windows: it
-        # reads the 32-bit registry view and its system32 is syswow64.
+        # reads the 32-bit registry view and its system32 is syswow64. The x86_64 build (for a
+        # machine that runs no 32-bit programs) reads the 64-bit view and system32 itself.
         exe = self.program("vxaudit") or self.program("vxecho")
-        self.wow64 = exe is not None and pe_machine(exe) == PE_I386
+        machine = pe_machine(exe) if exe else None
+        if machine not in (None, PE_I386, PE_AMD64):
+            raise Failure("%s is no i386 or x86_64 program (machine 0x%X)" % (exe, machine))
+        self.wow64 = machine == PE_I386
 
     @staticmethod
     def winpath(path):
@@ -731,7 +736,7 @@ class WineMode(NativeMode):
         with open(self.log, "ab") as log:
             # The prefix's services start here and keep these handles: a file, not the pipe
             # of a program's console that the harness reads to its end.
-            regedit = "C:\\windows\\syswow64\\regedit.exe" if self.wow64 else "regedit"
+            regedit = "C:\\windows\\%sregedit.exe" % ("syswow64\\" if self.wow64 else "")
             r = subprocess.run([self.run_script, regedit, "/S", self.winpath(path)], env=env,
                                stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=120)
         if r.returncode != 0:

@@ -697,8 +697,11 @@ TEST_F(ProcessTest, SubCommandRunsTheProgramInBinWithTheLogPath)
         {"vxfakecheck", 2, "[復帰値]=[2]"},
     };
     // The log path is the child's one argument, in double quotes, whatever it holds: a '>' in
-    // it names no file of this start.
+    // it names no file of this start. Windows allows no '>' in a name and takes "x\.." away
+    // from a path by its text; the simulation walks the path, so there the folder must exist.
+#ifndef _WIN32
     ASSERT_TRUE(host_.makeDir(root_ + "\\old>x"));
+#endif
     struct {
         std::string path;
         std::string quoted;
