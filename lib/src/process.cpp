@@ -105,7 +105,8 @@ int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
         community = strcmp(*arg, "-c") == 0 && !community;
         hidden = hidden || community;
     }
-    const size_t room = (flags & VX_PROC_LONG_LINE) ? VX_PROC_LONG_CMD_SIZE : VX_PROC_CMD_SIZE;
+    const size_t room = (flags & VX_PROC_LONG_LINE) ? (size_t)VX_PROC_LONG_CMD_SIZE
+                                                    : (size_t)VX_PROC_CMD_SIZE;
     if (line.size() >= room) {
         vxg_outTraceLogEx(F, "コマンドライン長超過[%lu]", (unsigned long)line.size());
         return VX_RC_NG;
