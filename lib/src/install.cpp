@@ -249,13 +249,10 @@ int vxl_chkInstallCmp_Sub(const char *name)
     if (rc == VX_RC_NOTFOUND) {
         vxg_outTraceLog("コンポキーが存在しない", F);
         result = VX_RC_NOCOMPONENT;
-    } else if (rc == VX_RC_MEMORY) {
-        // Told apart, so that no caller takes the component for absent.
-        vxg_outTraceLog("キー値取得エラー", F);
-        result = VX_RC_MEMORY;
     } else if (rc != 0) {
         vxg_outTraceLog("キー値取得エラー", F);
-        result = VX_RC_NG;
+        // A memory failure is told apart, so that no caller takes the component for absent.
+        result = rc == VX_RC_MEMORY ? VX_RC_MEMORY : VX_RC_NG;
     } else if (date[0] == '\0') {
         vxg_outTraceLog("日付が存在しない", F);
         result = VX_RC_NOCOMPONENT;

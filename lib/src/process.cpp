@@ -6,10 +6,8 @@
 #include <string.h>
 
 #include <string>
-#include <vector>
 
 #include "vx/linereader.h"
-#include "vx/strings.h"
 #include "vx/trace.h"
 
 int vxg_getFileType(const char *path)

@@ -299,7 +299,7 @@ int vxp_endsInLeadByte(const char *text);
 /* Splits a command line into arguments by the Windows C-runtime rules (the first word by the
  * program-name rule: up to the next blank, or the quoted text). Calls emit(arg, len, ctx) for
  * each argument in order and returns their count. Used by the posix backend to start
- * programs and by the library to trace a command line with the word after "-c" left out. */
+ * programs as Windows would split their command lines. */
 int vxp_splitCmdLine(const char *cmdline, void (*emit)(const char *arg, size_t len, void *ctx),
                      void *ctx);
 
