@@ -73,8 +73,13 @@ int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
         vxg_outTraceLogEx(F, "プログラムパスに「\"」を含むため起動しない[%s]", program);
         return VX_RC_NG;
     }
-    if (vxp_endsInLeadByte(program)) {
+    switch (vxp_cp932Flaw(program)) {
+    case VXP_CP932_ENDS_IN_LEAD:
         vxg_outTraceLogEx(F, "プログラムパスが2バイト文字の途中で終わるため起動しない[%s]",
+                          program);
+        return VX_RC_NG;
+    case VXP_CP932_BAD_PAIR:
+        vxg_outTraceLogEx(F, "プログラムパスに2バイト文字にならないバイトの組を含むため起動しない[%s]",
                           program);
         return VX_RC_NG;
     }
@@ -87,8 +92,13 @@ int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
     unsigned n = 0;
     for (const char *const *arg = args; arg != nullptr && *arg != nullptr; ++arg) {
         ++n;
-        if (vxp_endsInLeadByte(*arg)) {
+        // The refusal names the word's place only: the word may be a community.
+        switch (vxp_cp932Flaw(*arg)) {
+        case VXP_CP932_ENDS_IN_LEAD:
             vxg_outTraceLogEx(F, "引数[%u]が2バイト文字の途中で終わるため起動しない", n);
+            return VX_RC_NG;
+        case VXP_CP932_BAD_PAIR:
+            vxg_outTraceLogEx(F, "引数[%u]に2バイト文字にならないバイトの組を含むため起動しない", n);
             return VX_RC_NG;
         }
         const int always = (flags & VX_PROC_QUOTE_ALL) != 0;

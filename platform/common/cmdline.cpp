@@ -15,6 +15,11 @@ bool isLeadByte(unsigned char c)
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+bool isTrailByte(unsigned char c)
+{
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
 struct Out {
     char *buf;
     size_t size;
@@ -39,18 +44,19 @@ size_t vxp_quoteArg(const char *value, char *out, size_t size)
     return vxp_quoteArgEx(value, 0, out, size);
 }
 
-int vxp_endsInLeadByte(const char *text)
+int vxp_cp932Flaw(const char *text)
 {
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : "");
-    while (*p != '\0') {
-        if (isLeadByte(*p)) {
-            if (p[1] == '\0')
-                return 1;
-            ++p;
-        }
+    for (; *p != '\0'; ++p) {
+        if (!isLeadByte(*p))
+            continue;
+        if (p[1] == '\0')
+            return VXP_CP932_ENDS_IN_LEAD;
+        if (!isTrailByte(p[1]))
+            return VXP_CP932_BAD_PAIR;
         ++p;
     }
-    return 0;
+    return VXP_CP932_WHOLE;
 }
 
 size_t vxp_quoteArgEx(const char *value, int always, char *out, size_t size)

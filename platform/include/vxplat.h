@@ -290,11 +290,18 @@ size_t vxp_quoteArg(const char *value, char *out, size_t size);
  * no blank, tab or quote (a path handed on in quotes, as the driver passes the output log). */
 size_t vxp_quoteArgEx(const char *value, int always, char *out, size_t size);
 
-/* 1 when text, read as CP932, ends inside a double-byte character (its last byte is a lead
- * byte that has no second byte): such a word cannot be carried on a command line, as the
- * reader of the line takes the byte after it (a closing quote or the blank) into the
- * character. 0 otherwise. */
-int vxp_endsInLeadByte(const char *text);
+/* Whether text, read as CP932, can be carried on a command line. A lead byte (0x81-0x9F,
+ * 0xE0-0xFC) takes the byte after it into its character, and the system's conversion of the
+ * line turns a lead byte whose next byte is no second byte (0x40-0x7E, 0x80-0xFC) into another
+ * character, swallowing that byte: a word ending in a lead byte takes the closing quote or the
+ * blank after it, and a pair such as 0x83 0x20 reaches the program as other bytes. No quoting
+ * helps either. The first flaw from the start: */
+enum {
+    VXP_CP932_WHOLE = 0,        /* every lead byte has its second byte */
+    VXP_CP932_ENDS_IN_LEAD = 1, /* the last byte is a lead byte without a second byte */
+    VXP_CP932_BAD_PAIR = 2      /* a lead byte is followed by a byte that cannot be its second */
+};
+int vxp_cp932Flaw(const char *text);
 
 /* Splits a command line into arguments by the Windows C-runtime rules (the first word by the
  * program-name rule: up to the next blank, or the quoted text). Calls emit(arg, len, ctx) for

@@ -149,25 +149,36 @@ TEST(CmdLineQuote, AlwaysQuotedForm)
     EXPECT_STREQ(buf, "abc");
 }
 
-// A word whose last byte is a lead byte without its second byte: the reader of the line takes
-// the byte after it into the character, so no quoting can bring the word back.
-TEST(CmdLineWord, EndsInLeadByte)
+// Words no command line can carry as CP932: the last byte is a lead byte without its second
+// byte (the reader of the line takes the byte after it into the character), or a lead byte is
+// followed by a byte that cannot be a second byte (the system's conversion of the line makes
+// another character of the pair and swallows that byte). No quoting brings either back.
+TEST(CmdLineWord, Cp932Flaw)
 {
+    const int W = VXP_CP932_WHOLE, E = VXP_CP932_ENDS_IN_LEAD, B = VXP_CP932_BAD_PAIR;
     struct {
         const char *text;
-        int ends;
+        int flaw;
     } cases[] = {
-        {"", 0}, {"abc", 0}, {"ソ", 0}, {"\x83\x86", 0}, {"\x83\x83", 0}, {"a\x81\x40", 0},
-        {"\x83", 1}, {"a\x83", 1}, {"ソ\x83", 1}, {"\x83\x83\x83", 1}, {"\x81", 1}, {"\x9F", 1},
-        {"\xE0", 1}, {"\xFC", 1}, {"x\xFD", 0}, {"x\xA0", 0}, {"x\xDF", 0}, {"x\x80", 0},
+        {"", W}, {"abc", W}, {"ソ", W}, {"\x83\x86", W}, {"\x83\x83", W}, {"a\x81\x40", W},
+        {"\x83\x7E", W}, {"\x83\x80", W}, {"\x83\xFC", W}, {"\x83\x5C", W},
+        {"x\xFD", W}, {"x\xA0", W}, {"x\xDF", W}, {"x\x80", W}, {"\xA0 \xFD\"", W},
+        {"\x83", E}, {"a\x83", E}, {"ソ\x83", E}, {"\x83\x83\x83", E}, {"\x81", E}, {"\x9F", E},
+        {"\xE0", E}, {"\xFC", E},
         // テスト in UTF-8 read as CP932: E3 83, 86 E3, 82 B9, E3 83, and a lone 88.
-        {"10.0.0.1\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", 1},
+        {"10.0.0.1\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", E},
+        // The second byte's bounds, and the bytes that end or split a word on a line.
+        {"\x83\x3F", B}, {"\x83\x7F", B}, {"\x83\xFD", B}, {"\x83\xFF", B}, {"pub\x83 lic", B},
+        {"a\x83\"b", B}, {"\x83\tx", B}, {"\x83\x01", B}, {"ソ\xE0\x30", B}, {"\x83\x83\x83\x20", B},
+        // The first flaw counts.
+        {"\x83 x\x83", B}, {"\x83\x40\x83", E},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(vxp_endsInLeadByte(c.text), c.ends) << c.text;
-    EXPECT_EQ(vxp_endsInLeadByte(nullptr), 0);
+        EXPECT_EQ(vxp_cp932Flaw(c.text), c.flaw) << c.text;
+    EXPECT_EQ(vxp_cp932Flaw(nullptr), W);
 
-    // Why: quoted or not, the word swallows what follows it and the line splits otherwise.
+    // Why: quoted or not, a word ending in a lead byte swallows what follows it and the line
+    // splits otherwise.
     const std::string word = "10.0.0.1\x88";
     for (int always = 0; always < 2; ++always) {
         char buf[64];

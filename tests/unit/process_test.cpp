@@ -445,11 +445,44 @@ TEST_F(ProcessTest, ProcCmdRefusesAQuotedPathAndALineOver4095Bytes)
         EXPECT_EQ(std::string::npos, r.find("community")) << r;
 }
 
+// The system starts a line of at most 32767 characters with its terminator: a long line of
+// 32766 bytes runs and reaches the child whole; from 32767 on the builder refuses it, so that
+// no start fails in the system for its length.
+TEST_F(ProcessTest, LongLineBoundIsTheSystemsOwn)
+{
+    const std::string log = root_ + "\\long.log";
+    auto build = [&](size_t wordLen, VxProcCmd *cmd, std::string *word) {
+        *word = std::string(wordLen, 'w');
+        const char *const args[] = {"-log", log.c_str(), "--", word->c_str(), nullptr};
+        return vxg_makProcCmd(cmd, child_.c_str(), args, VX_PROC_LONG_LINE);
+    };
+    VxProcCmd cmd;
+    std::string word;
+    ASSERT_EQ(VX_RC_OK, build(100, &cmd, &word));
+    const size_t longest = 100 + (VX_PROC_LONG_CMD_SIZE - 1) - cmd.line.size();
+
+    ASSERT_EQ(VX_RC_OK, build(longest, &cmd, &word));
+    ASSERT_EQ(32766u, cmd.line.size());
+    size_t before = records().size();
+    EXPECT_EQ(0, vxl_runProc_WIN(&cmd, nullptr));
+    EXPECT_FALSE(has(recordsSince(before), "vxl_runProc_WIN CreateProcessエラー[87]"));
+    std::string got;
+    ASSERT_TRUE(host_.readFile(log, &got));
+    EXPECT_TRUE(noCR(got) == childLog(log, {word})) << got.size();
+
+    before = records().size();
+    EXPECT_EQ(VX_RC_NG, build(longest + 1, &cmd, &word));
+    EXPECT_EQ("", cmd.line);
+    EXPECT_EQ(std::vector<std::string>{"vxg_makProcCmd コマンドライン長超過[32767]"},
+              recordsSince(before));
+}
+
 // A word ending in a lead byte without its second byte takes the character after it (the
-// closing quote, or the blank) into a double-byte character: the line would carry other
-// words than those given. No such word is started; the refusal names its place, never the
-// word (which may be a community).
-TEST_F(ProcessTest, ProcCmdRefusesAWordEndingInsideADoubleByteCharacter)
+// closing quote, or the blank) into a double-byte character, and a lead byte followed by a
+// byte that cannot be its second becomes another character with that byte swallowed: the
+// line would carry other words than those given. No such word is started; the refusal names
+// its place, never the word (which may be a community).
+TEST_F(ProcessTest, ProcCmdRefusesAWordNoLineCanCarry)
 {
     // テ in UTF-8 read as CP932: its last byte 0x86 is a lead byte.
     const std::string broken = "10.0.0.1\xE3\x83\x86";
@@ -465,6 +498,15 @@ TEST_F(ProcessTest, ProcCmdRefusesAWordEndingInsideADoubleByteCharacter)
         {child_, {"two words\xFC"}, "vxg_makProcCmd 引数[1]が2バイト文字の途中で終わるため起動しない"},
         {"C:\\tool\\m\x83", {"-a", "x"},
          "vxg_makProcCmd プログラムパスが2バイト文字の途中で終わるため起動しない[C:\\tool\\m\x83]"},
+        {child_, {"-a", "10.0.0.1", "-c", "s3cret\x83 x"},
+         "vxg_makProcCmd 引数[4]に2バイト文字にならないバイトの組を含むため起動しない"},
+        {child_, {"-a", "10.0.0.1\x83\"x", "-c", "s3cret"},
+         "vxg_makProcCmd 引数[2]に2バイト文字にならないバイトの組を含むため起動しない"},
+        {child_, {"-c", "s3cret\x83\x7F\x83"},
+         "vxg_makProcCmd 引数[2]に2バイト文字にならないバイトの組を含むため起動しない"},
+        {"C:\\to\x83 l\\m.exe", {"-a", "x"},
+         "vxg_makProcCmd プログラムパスに2バイト文字にならないバイトの組を含むため起動しない"
+         "[C:\\to\x83 l\\m.exe]"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.record);

@@ -54,8 +54,8 @@ int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover
 /* Room of a process-form command line, terminator included: at most 4095 bytes of text. */
 enum { VX_PROC_CMD_SIZE = 4096 };
 
-/* Room of the longest command line the system starts (terminator included). */
-enum { VX_PROC_LONG_CMD_SIZE = 32768 };
+/* Room of the longest command line the system starts: 32767 characters, terminator included. */
+enum { VX_PROC_LONG_CMD_SIZE = 32767 };
 
 /* A process-form command line and the copy of it that the trace shows, both made from the
  * words by vxg_makProcCmd: no line is ever split again to find what it holds. */
@@ -76,10 +76,11 @@ enum {
  * argument by the Windows command-line rules (vxp_quoteArg: a word without blank, tab or
  * double quote, such as "-a", comes out unchanged, an empty word as ""). Refused, so that
  * nothing starts: a program path holding a double quote (it would end the program word early
- * and let the rest name another program); a program path or word whose CP932 reading ends
- * inside a double-byte character (its lead byte would take the closing quote or the blank
- * with it; the refusal names the word's position, never the word, which may be a community);
- * a line longer than 4095 bytes (traced with the length).
+ * and let the rest name another program); a program path or word that no command line can
+ * carry as CP932 (vxp_cp932Flaw: it ends inside a double-byte character, or a lead byte is
+ * followed by a byte that cannot be its second; the refusal names the word's position, never
+ * the word, which may be a community); a line longer than 4095 bytes, or with
+ * VX_PROC_LONG_LINE 32766 (traced with the length).
  * 0; -1 refused (traced under "vxg_makProcCmd"); cmd is then empty. */
 int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
                    unsigned flags = 0);
