@@ -24,6 +24,7 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 
 SKIP = 77
 CASE_ERROR = 2
@@ -1269,6 +1270,7 @@ def make_writable(func, path, exc):
 def run_one(path, args):
     name = os.path.relpath(path, os.path.join(HERE, "cases")) if path.startswith(HERE) else path
     case = None
+    outcome, text = 1, "FAILED: %s" % name
     try:
         mode = {"native": NativeMode, "wine": WineMode}[args.mode](args)
         case = Case(path, mode, args)
@@ -1281,9 +1283,18 @@ def run_one(path, args):
     except Failure as e:
         folder = " (kept in %s)" % case.dir if case and getattr(case, "dir", None) else ""
         outcome, text = 1, "FAILED: %s%s\n%s" % (name, folder, e)
+    except Exception:
+        # A fault of the harness or of the machine (a tool that timed out, say) fails the case
+        # like any other failure, with the error that came first.
+        folder = " (kept in %s)" % case.dir if case and getattr(case, "dir", None) else ""
+        outcome, text = 1, "FAILED: %s%s\n%s" % (name, folder, traceback.format_exc().rstrip())
     finally:
         if case is not None:
-            case.cleanup(args.keep or (outcome == 1 and not args.expect_failure))
+            try:
+                case.cleanup(args.keep or (outcome == 1 and not args.expect_failure))
+            except Exception:
+                if outcome != 1:
+                    outcome, text = 1, "FAILED: %s\n%s" % (name, traceback.format_exc().rstrip())
 
     if args.expect_failure:
         # The harness's own test: the case must fail (or be refused as malformed, when its
