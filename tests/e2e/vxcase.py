@@ -1276,6 +1276,8 @@ def run_one(path, args):
         case = Case(path, mode, args)
         title = case.run()
         outcome, text = 0, "ok: %s%s" % (name, " (%s)" % " ".join(title.lines) if title else "")
+        if args.keep and getattr(case, "dir", None):
+            text += "\n  kept in %s" % case.dir
     except Skip as e:
         outcome, text = SKIP, "skipped: %s: %s" % (name, e)
     except CaseError as e:
