@@ -1270,7 +1270,7 @@ def make_writable(func, path, exc):
 def run_one(path, args):
     name = os.path.relpath(path, os.path.join(HERE, "cases")) if path.startswith(HERE) else path
     case = None
-    outcome, text = 1, "FAILED: %s" % name
+    outcome = 1  # what the clean-up sees when the run breaks off with no outcome
     try:
         mode = {"native": NativeMode, "wine": WineMode}[args.mode](args)
         case = Case(path, mode, args)
@@ -1282,14 +1282,12 @@ def run_one(path, args):
         outcome, text = SKIP, "skipped: %s: %s" % (name, e)
     except CaseError as e:
         outcome, text = CASE_ERROR, "case error: %s: %s" % (name, e)
-    except Failure as e:
-        folder = " (kept in %s)" % case.dir if case and getattr(case, "dir", None) else ""
-        outcome, text = 1, "FAILED: %s%s\n%s" % (name, folder, e)
-    except Exception:
+    except Exception as e:
         # A fault of the harness or of the machine (a tool that timed out, say) fails the case
-        # like any other failure, with the error that came first.
+        # like a failed comparison, with the error that came first.
         folder = " (kept in %s)" % case.dir if case and getattr(case, "dir", None) else ""
-        outcome, text = 1, "FAILED: %s%s\n%s" % (name, folder, traceback.format_exc().rstrip())
+        why = e if isinstance(e, Failure) else traceback.format_exc().rstrip()
+        outcome, text = 1, "FAILED: %s%s\n%s" % (name, folder, why)
     finally:
         if case is not None:
             try:
