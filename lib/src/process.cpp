@@ -82,6 +82,10 @@ int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
         vxg_outTraceLogEx(F, "プログラムパスに2バイト文字にならないバイトの組を含むため起動しない[%s]",
                           program);
         return VX_RC_NG;
+    case VXP_CP932_CHANGED:
+        vxg_outTraceLogEx(F, "プログラムパスにコードページ932の変換で変わるバイトの組を含むため起動しない[%s]",
+                          program);
+        return VX_RC_NG;
     }
     std::string line = "\"";
     line += program;
@@ -99,6 +103,9 @@ int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
             return VX_RC_NG;
         case VXP_CP932_BAD_PAIR:
             vxg_outTraceLogEx(F, "引数[%u]に2バイト文字にならないバイトの組を含むため起動しない", n);
+            return VX_RC_NG;
+        case VXP_CP932_CHANGED:
+            vxg_outTraceLogEx(F, "引数[%u]にコードページ932の変換で変わるバイトの組を含むため起動しない", n);
             return VX_RC_NG;
         }
         const int always = (flags & VX_PROC_QUOTE_ALL) != 0;

@@ -56,7 +56,7 @@ int vxp_cp932Flaw(const char *text)
             return VXP_CP932_BAD_PAIR;
         ++p;
     }
-    return VXP_CP932_WHOLE;
+    return vxp_cmdLineKeeps(text ? text : "") ? VXP_CP932_WHOLE : VXP_CP932_CHANGED;
 }
 
 size_t vxp_quoteArgEx(const char *value, int always, char *out, size_t size)

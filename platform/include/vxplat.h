@@ -179,6 +179,16 @@ long vxp_closeOutFile(VxpFile file);
  * 0 or a Windows error number (2 program not found). */
 long vxp_procStart(const char *cmdline, VxpFile stdoutFile, VxpProc *proc);
 
+/* Whether the conversion a command line goes through on its way to the child gives back
+ * text's bytes: CreateProcessA takes the line from the ANSI code page (932 on the hosts the
+ * suite is made for) to UTF-16, and the child's runtime takes it back. Under code page 932 a
+ * pair with no character comes back as 0x81 0x45, and a second code of a character that has
+ * two (NEC row 13 and the NEC-selected IBM extensions beside the IBM ones) comes back as the
+ * code the system prefers; every single byte comes back as it was. The Win32 backend asks the
+ * system (MultiByteToWideChar, WideCharToMultiByte); the simulated host answers from code page
+ * 932's table. 1 unchanged, 0 changed. */
+int vxp_cmdLineKeeps(const char *text);
+
 /* GetExitCodeProcess: 0 with *running 1 while the child runs, *running 0 and *exitCode set
  * once it has ended (an exit code of 259 is an ended child; -1 reads back as -1).
  * Otherwise a Windows error number. */
@@ -278,7 +288,7 @@ void vxp_udpClose(VxpUdp sock);
  * 0 or the WSA error (10048 when the port is in use). */
 int vxp_udpOpenAt(VxpUdp *sock, uint32_t addr, unsigned short port, unsigned short *boundPort);
 
-/* ---- Windows command lines (pure functions, the same in both backends) ---- */
+/* ---- Windows command lines (both backends alike; vxp_cp932Flaw asks the backend last) ---- */
 
 /* Appends value to out as one argument by the Windows C-runtime rules: wrapped in double
  * quotes when it is empty or holds a blank, tab or quote; backslashes before a quote (and
@@ -294,12 +304,14 @@ size_t vxp_quoteArgEx(const char *value, int always, char *out, size_t size);
  * 0xE0-0xFC) takes the byte after it into its character, and the system's conversion of the
  * line turns a lead byte whose next byte is no second byte (0x40-0x7E, 0x80-0xFC) into another
  * character, swallowing that byte: a word ending in a lead byte takes the closing quote or the
- * blank after it, and a pair such as 0x83 0x20 reaches the program as other bytes. No quoting
- * helps either. The first flaw from the start: */
+ * blank after it, and a pair such as 0x83 0x20 reaches the program as other bytes. A whole
+ * pair may come back changed too (vxp_cmdLineKeeps). No quoting helps. The first flaw from the
+ * start by the byte rules; a word whole by them is then asked of the backend: */
 enum {
     VXP_CP932_WHOLE = 0,        /* every lead byte has its second byte */
     VXP_CP932_ENDS_IN_LEAD = 1, /* the last byte is a lead byte without a second byte */
-    VXP_CP932_BAD_PAIR = 2      /* a lead byte is followed by a byte that cannot be its second */
+    VXP_CP932_BAD_PAIR = 2,     /* a lead byte is followed by a byte that cannot be its second */
+    VXP_CP932_CHANGED = 3       /* every pair is whole, but the conversion gives other bytes */
 };
 int vxp_cp932Flaw(const char *text);
 

@@ -1,5 +1,5 @@
 // Win32 backend: process start-up, Windows version, registry, the administrator test,
-// environment, time and sleep.
+// environment, time and sleep, and what the code page does to a command line.
 #include "w32internal.h"
 
 #include <errno.h>
@@ -204,6 +204,16 @@ static bool toAnsi(const std::wstring &s, std::string *out)
         return false;
     out->assign((size_t)n, '\0');
     return WideCharToMultiByte(CP_ACP, 0, s.data(), (int)s.size(), &(*out)[0], n, NULL, NULL) == n;
+}
+
+int vxp_cmdLineKeeps(const char *text)
+{
+    // The same conversions as CreateProcessA's of the line and the child's of its arguments.
+    std::wstring wide;
+    std::string back;
+    if (!toWide(text ? text : "", &wide) || !toAnsi(wide, &back))
+        return 0;
+    return back == (text ? text : "") ? 1 : 0;
 }
 
 const char *vxp_getenv(const char *name)

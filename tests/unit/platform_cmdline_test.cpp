@@ -2,8 +2,10 @@
 // really receives (on Windows the C runtime of vxchild.exe splits the line itself).
 #include <gtest/gtest.h>
 
+#include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,18 +152,20 @@ TEST(CmdLineQuote, AlwaysQuotedForm)
 }
 
 // Words no command line can carry as CP932: the last byte is a lead byte without its second
-// byte (the reader of the line takes the byte after it into the character), or a lead byte is
+// byte (the reader of the line takes the byte after it into the character), a lead byte is
 // followed by a byte that cannot be a second byte (the system's conversion of the line makes
-// another character of the pair and swallows that byte). No quoting brings either back.
+// another character of the pair and swallows that byte), or a whole pair that the conversion
+// to UTF-16 and back turns into another one. No quoting brings any of them back.
 TEST(CmdLineWord, Cp932Flaw)
 {
-    const int W = VXP_CP932_WHOLE, E = VXP_CP932_ENDS_IN_LEAD, B = VXP_CP932_BAD_PAIR;
+    const int W = VXP_CP932_WHOLE, E = VXP_CP932_ENDS_IN_LEAD, B = VXP_CP932_BAD_PAIR,
+              C = VXP_CP932_CHANGED;
     struct {
         const char *text;
         int flaw;
     } cases[] = {
         {"", W}, {"abc", W}, {"ソ", W}, {"\x83\x86", W}, {"\x83\x83", W}, {"a\x81\x40", W},
-        {"\x83\x7E", W}, {"\x83\x80", W}, {"\x83\xFC", W}, {"\x83\x5C", W},
+        {"\x83\x7E", W}, {"\x83\x80", W}, {"\x81\xFC", W}, {"\x83\x5C", W},
         {"x\xFD", W}, {"x\xA0", W}, {"x\xDF", W}, {"x\x80", W}, {"\xA0 \xFD\"", W},
         {"\x83", E}, {"a\x83", E}, {"ソ\x83", E}, {"\x83\x83\x83", E}, {"\x81", E}, {"\x9F", E},
         {"\xE0", E}, {"\xFC", E},
@@ -170,8 +174,14 @@ TEST(CmdLineWord, Cp932Flaw)
         // The second byte's bounds, and the bytes that end or split a word on a line.
         {"\x83\x3F", B}, {"\x83\x7F", B}, {"\x83\xFD", B}, {"\x83\xFF", B}, {"pub\x83 lic", B},
         {"a\x83\"b", B}, {"\x83\tx", B}, {"\x83\x01", B}, {"ソ\xE0\x30", B}, {"\x83\x83\x83\x20", B},
-        // The first flaw counts.
-        {"\x83 x\x83", B}, {"\x83\x40\x83", E},
+        // No character, and a second code of a character that has another.
+        {"secret\x85\x40Z9", C}, {"\xEB\x40secretH", C}, {"\x81\xAD", C}, {"\xFC\xFC", C},
+        {"secret\xED\x40Z9", C}, {"\xEE\x40", C}, {"\x87\x90", C}, {"\x87\x9A", C},
+        {"secret\xFA\x4AZ9", C}, {"\"\xFA\x4A\"", C}, {"ソ\x85\x40ソ", C},
+        {"\xFA\x5C", W}, {"\xFB\x5C", W}, {"\x81\xE0", W}, {"\x87\x54", W}, {"\x81\x45", W},
+        {"\xF0\x40", W}, {"\xF9\xFC", W},
+        // The first flaw by the byte rules counts before the conversion's.
+        {"\x83 x\x83", B}, {"\x83\x40\x83", E}, {"\x85\x40\x83 ", B}, {"\xED\x40\x83", E},
     };
     for (const auto &c : cases)
         EXPECT_EQ(vxp_cp932Flaw(c.text), c.flaw) << c.text;
@@ -185,6 +195,58 @@ TEST(CmdLineWord, Cp932Flaw)
         vxp_quoteArgEx(word.c_str(), always, buf, sizeof buf);
         Args got = split(std::string("prog ") + buf + " -c secret");
         EXPECT_NE(Args({"prog", word, "-c", "secret"}), got) << buf;
+    }
+}
+
+// Each pair of a lead byte and a second byte, alone and inside a word: the words the code
+// page's round trip changes, as Windows' own conversion finds them (the same set natively and
+// under Wine): 1,676 pairs with no character and 398 second codes of a character.
+TEST(CmdLineWord, CodePageRoundTrip)
+{
+    size_t refused = 0;
+    uint64_t digest = 0xcbf29ce484222325ull;  // FNV-1a over the refused pairs in order
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead == 0xA0)
+            lead = 0xE0;
+        for (int second = 0x40; second <= 0xFC; ++second) {
+            if (second == 0x7F)
+                continue;
+            const char pair[] = {static_cast<char>(lead), static_cast<char>(second), '\0'};
+            const int flaw = vxp_cp932Flaw(pair);
+            ASSERT_TRUE(flaw == VXP_CP932_WHOLE || flaw == VXP_CP932_CHANGED)
+                << lead << " " << second;
+            // The place in the word does not matter.
+            EXPECT_EQ(flaw, vxp_cp932Flaw((std::string("secret") + pair + "Z9").c_str()));
+            EXPECT_EQ(flaw, vxp_cp932Flaw((std::string(pair) + "ソ").c_str()));
+            EXPECT_EQ(flaw == VXP_CP932_WHOLE, vxp_cmdLineKeeps(pair) == 1);
+            if (flaw != VXP_CP932_CHANGED)
+                continue;
+            ++refused;
+            for (int b : {lead, second}) {
+                digest ^= static_cast<uint64_t>(b);
+                digest *= 0x100000001b3ull;
+            }
+        }
+    }
+    EXPECT_EQ(2074u, refused);
+    EXPECT_EQ(0x27213e2cfcfbc70aull, digest);
+
+    // Single bytes: a lead byte alone ends in a lead byte; every other byte is carried, also
+    // 0x80, 0xA0 and 0xFD-0xFF, which some converters refuse.
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        const char one[] = {static_cast<char>(b), '\0'};
+        const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        EXPECT_EQ(lead ? VXP_CP932_ENDS_IN_LEAD : VXP_CP932_WHOLE, vxp_cp932Flaw(one)) << b;
+        EXPECT_EQ(lead ? 0 : 1, vxp_cmdLineKeeps(one)) << b;
+    }
+    // The user-defined area comes back as it was.
+    for (int lead = 0xF0; lead <= 0xF9; ++lead) {
+        for (int second = 0x40; second <= 0xFC; ++second) {
+            const char pair[] = {static_cast<char>(lead), static_cast<char>(second), '\0'};
+            if (second != 0x7F) {
+                EXPECT_EQ(VXP_CP932_WHOLE, vxp_cp932Flaw(pair)) << lead << " " << second;
+            }
+        }
     }
 }
 
@@ -288,6 +350,56 @@ TEST(CmdLineQuote, ChildReceivesEachValueAsOneArgument)
         ASSERT_GE(got.size(), 4u);
         EXPECT_EQ(Args(got.begin() + 4, got.end()), c.args) << line;
     }
+}
+
+// What a start really does to each pair: a word the check lets through arrives as written;
+// under Windows every word it finds changed arrives as other bytes, so it refuses no word that
+// would have arrived whole. (The simulated host converts nothing: there the refused words
+// arrive as written too.)
+TEST(CmdLineWord, ChildGetsTheWordsTheCheckLetsThrough)
+{
+    TestHost host;
+    ASSERT_TRUE(host.ok());
+    std::string log = host.path("pairs.log");
+    std::string prefix = "\"" + th_fakeProgram("vxchild") + "\" -log " + quote(log) + " --";
+
+    Args words;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead == 0xA0)
+            lead = 0xE0;
+        for (int second = 0x40; second <= 0xFC; ++second)
+            if (second != 0x7F)
+                words.push_back({'w', static_cast<char>(lead), static_cast<char>(second)});
+    }
+    for (int single : {0x80, 0xA0, 0xDF, 0xFD, 0xFE, 0xFF})
+        words.push_back({'w', static_cast<char>(single), 'z'});
+
+    size_t changed = 0;
+    const size_t batch = 2000;  // words per line, well below the line's limit
+    for (size_t start = 0; start < words.size(); start += batch) {
+        const size_t end = std::min(words.size(), start + batch);
+        std::string line = prefix;
+        for (size_t i = start; i < end; ++i)
+            line += " " + words[i];
+        ASSERT_EQ(runChild(line), 0);
+        std::string bytes;
+        Args got;
+        ASSERT_TRUE(host.readFile(log, &bytes));
+        ASSERT_TRUE(lastLoggedArgs(bytes, &got));
+        ASSERT_EQ(got.size(), 4 + end - start);
+        for (size_t i = start; i < end; ++i) {
+            const std::string &arrived = got[4 + i - start];
+            if (vxp_cp932Flaw(words[i].c_str()) == VXP_CP932_WHOLE) {
+                EXPECT_EQ(words[i], arrived) << i;
+                continue;
+            }
+            ++changed;
+#ifdef _WIN32
+            EXPECT_NE(words[i], arrived) << i;
+#endif
+        }
+    }
+    EXPECT_EQ(2074u, changed);
 }
 
 } // namespace

@@ -479,9 +479,10 @@ TEST_F(ProcessTest, LongLineBoundIsTheSystemsOwn)
 
 // A word ending in a lead byte without its second byte takes the character after it (the
 // closing quote, or the blank) into a double-byte character, and a lead byte followed by a
-// byte that cannot be its second becomes another character with that byte swallowed: the
-// line would carry other words than those given. No such word is started; the refusal names
-// its place, never the word (which may be a community).
+// byte that cannot be its second becomes another character with that byte swallowed, and a
+// pair the code page's round trip changes arrives as other bytes: the line would carry other
+// words than those given. No such word is started; the refusal names its place, never the
+// word (which may be a community).
 TEST_F(ProcessTest, ProcCmdRefusesAWordNoLineCanCarry)
 {
     // テ in UTF-8 read as CP932: its last byte 0x86 is a lead byte.
@@ -507,6 +508,17 @@ TEST_F(ProcessTest, ProcCmdRefusesAWordNoLineCanCarry)
         {"C:\\to\x83 l\\m.exe", {"-a", "x"},
          "vxg_makProcCmd プログラムパスに2バイト文字にならないバイトの組を含むため起動しない"
          "[C:\\to\x83 l\\m.exe]"},
+        // Whole pairs that the code page's round trip gives back as others: no character (85 40
+        // comes back as 81 45), a second code (ED 40 as FA 5C, FA 4A as 87 54).
+        {child_, {"-a", "10.0.0.1", "-c", "s3cret\x85\x40Z9"},
+         "vxg_makProcCmd 引数[4]にコードページ932の変換で変わるバイトの組を含むため起動しない"},
+        {child_, {"-c", "s3cret\xED\x40Z9", "-a", "10.0.0.1"},
+         "vxg_makProcCmd 引数[2]にコードページ932の変換で変わるバイトの組を含むため起動しない"},
+        {child_, {"\xFA\x4As3cret"},
+         "vxg_makProcCmd 引数[1]にコードページ932の変換で変わるバイトの組を含むため起動しない"},
+        {"C:\\tool\\\xEB\x40\\m.exe", {"-a", "x"},
+         "vxg_makProcCmd プログラムパスにコードページ932の変換で変わるバイトの組を含むため起動しない"
+         "[C:\\tool\\\xEB\x40\\m.exe]"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.record);
@@ -523,8 +535,11 @@ TEST_F(ProcessTest, ProcCmdRefusesAWordNoLineCanCarry)
     for (const std::string &r : records())
         EXPECT_EQ(std::string::npos, r.find("s3cret")) << r;
 
-    // Complete characters pass, also those whose second byte is a quote or a backslash.
-    const char *const whole[] = {"\x83\x5C", "a \x81\x40", "\x83\x86", nullptr};
+    // Complete characters pass, also those whose second byte is a backslash, the code the
+    // system writes for a character with two, the user-defined area and the single bytes
+    // that some converters refuse.
+    const char *const whole[] = {"\x83\x5C", "a \x81\x40", "\x83\x86", "\x83\x83", "\xFA\x5C",
+                                 "\xF0\x40\xF9\xFC", "\x80\xA0\xFD\xFE\xFF", nullptr};
     VxProcCmd cmd;
     EXPECT_EQ(VX_RC_OK, vxg_makProcCmd(&cmd, child_.c_str(), whole));
 }

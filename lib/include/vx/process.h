@@ -77,9 +77,10 @@ enum {
  * double quote, such as "-a", comes out unchanged, an empty word as ""). Refused, so that
  * nothing starts: a program path holding a double quote (it would end the program word early
  * and let the rest name another program); a program path or word that no command line can
- * carry as CP932 (vxp_cp932Flaw: it ends inside a double-byte character, or a lead byte is
- * followed by a byte that cannot be its second; the refusal names the word's position, never
- * the word, which may be a community); a line longer than 4095 bytes, or with
+ * carry as CP932 (vxp_cp932Flaw: it ends inside a double-byte character, a lead byte is
+ * followed by a byte that cannot be its second, or the code page's conversion on the way to
+ * the child would change a pair; the refusal names the word's position, never the word, which
+ * may be a community); a line longer than 4095 bytes, or with
  * VX_PROC_LONG_LINE 32766 (traced with the length).
  * 0; -1 refused (traced under "vxg_makProcCmd"); cmd is then empty. */
 int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
