@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""How run_one reports a case that ends in an error other than a case failure (a tool of the
-machine that times out, a fault of the harness): the case fails with the first error shown,
-and the folder it keeps is named."""
+"""How run_one reports a case: one that ends in an error other than a case failure (a tool of
+the machine that times out, a fault of the harness) fails with the first error shown, and a
+folder that stays behind is named on every path."""
 
 import argparse
 import os
@@ -67,6 +67,48 @@ class RunOneTest(unittest.TestCase):
         self.assertEqual(outcome, 1)
         self.assertTrue(text.startswith("FAILED: "), text)
         self.assertIn("OSError: stuck", text)
+
+    def test_every_kept_folder_is_named(self):
+        """Whatever ends the case, a folder that stays behind is named, and one that is gone
+        is not."""
+        def kept():
+            return [os.path.join(self.work, d) for d in os.listdir(self.work)]
+
+        passing = mock.patch.object(vxcase.NativeMode, "program", return_value="/bin/true")
+        runs = (
+            # what happens, --keep, how the report starts, whether the folder stays
+            ("pass", {}, True, "ok: ", True),
+            ("pass", {}, False, "ok: ", False),
+            ("case error", {"check": vxcase.CaseError("no such mode")}, True, "case error: ",
+             True),
+            ("case error", {"check": vxcase.CaseError("no such mode")}, False, "case error: ",
+             False),
+            ("skip", {"check": vxcase.Skip("not here")}, True, "skipped: ", True),
+            ("skip", {"check": vxcase.Skip("not here")}, False, "skipped: ", False),
+            ("clean-up fails after a pass", {"stop": [None, OSError("stuck")]}, False,
+             "FAILED: ", True),
+        )
+        for what, effects, keep, start, stays in runs:
+            with self.subTest(what, keep=keep), passing, \
+                    mock.patch.object(vxcase.NativeMode, "check",
+                                      side_effect=effects.get("check")), \
+                    mock.patch.object(vxcase.NativeMode, "stop",
+                                      side_effect=effects.get("stop")):
+                self.args.keep = keep
+                outcome, text = vxcase.run_one(self.case, self.args)
+                self.assertTrue(text.startswith(start), text)
+                folders = kept()
+                if stays:
+                    self.assertEqual(len(folders), 1, text)
+                    head = text.splitlines()[0]
+                    self.assertTrue("kept in %s" % folders[0] in text, text)
+                    if outcome == 1:
+                        self.assertIn("(kept in %s)" % folders[0], head)
+                else:
+                    self.assertEqual(folders, [], text)
+                    self.assertNotIn("kept in", text)
+                for folder in folders:
+                    vxcase.shutil.rmtree(folder)
 
 
 if __name__ == "__main__":

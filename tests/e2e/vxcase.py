@@ -1276,8 +1276,6 @@ def run_one(path, args):
         case = Case(path, mode, args)
         title = case.run()
         outcome, text = 0, "ok: %s%s" % (name, " (%s)" % " ".join(title.lines) if title else "")
-        if args.keep and getattr(case, "dir", None):
-            text += "\n  kept in %s" % case.dir
     except Skip as e:
         outcome, text = SKIP, "skipped: %s: %s" % (name, e)
     except CaseError as e:
@@ -1285,9 +1283,8 @@ def run_one(path, args):
     except Exception as e:
         # A fault of the harness or of the machine (a tool that timed out, say) fails the case
         # like a failed comparison, with the error that came first.
-        folder = " (kept in %s)" % case.dir if case and getattr(case, "dir", None) else ""
         why = e if isinstance(e, Failure) else traceback.format_exc().rstrip()
-        outcome, text = 1, "FAILED: %s%s\n%s" % (name, folder, why)
+        outcome, text = 1, "FAILED: %s\n%s" % (name, why)
     finally:
         if case is not None:
             try:
@@ -1295,6 +1292,15 @@ def run_one(path, args):
             except Exception:
                 if outcome != 1:
                     outcome, text = 1, "FAILED: %s\n%s" % (name, traceback.format_exc().rstrip())
+    # Whatever the outcome, a folder left behind is named: a failure names it on its first
+    # line, every other report on a line of its own.
+    folder = getattr(case, "dir", None)
+    if folder and os.path.isdir(folder):
+        head, sep, rest = text.partition("\n")
+        if outcome == 1:
+            text = "%s (kept in %s)%s%s" % (head, folder, sep, rest)
+        else:
+            text += "\n  kept in %s" % folder
 
     if args.expect_failure:
         # The harness's own test: the case must fail (or be refused as malformed, when its
