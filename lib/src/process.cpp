@@ -62,6 +62,25 @@ int vxl_clrLeftFile(const char *path, const char *funcName, const char *leftover
     return 1;
 }
 
+namespace {
+
+// Why a program path or word that vxp_cp932Flaw finds flawed is not started: the end of its
+// trace record, after what it names. NULL for a whole word.
+const char *cp932Refusal(int flaw)
+{
+    switch (flaw) {
+    case VXP_CP932_ENDS_IN_LEAD:
+        return "が2バイト文字の途中で終わるため起動しない";
+    case VXP_CP932_BAD_PAIR:
+        return "に2バイト文字にならないバイトの組を含むため起動しない";
+    case VXP_CP932_CHANGED:
+        return "にコードページ932の変換で変わるバイトの組を含むため起動しない";
+    }
+    return nullptr;
+}
+
+} // namespace
+
 int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
                    unsigned flags)
 {
@@ -73,18 +92,8 @@ int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
         vxg_outTraceLogEx(F, "プログラムパスに「\"」を含むため起動しない[%s]", program);
         return VX_RC_NG;
     }
-    switch (vxp_cp932Flaw(program)) {
-    case VXP_CP932_ENDS_IN_LEAD:
-        vxg_outTraceLogEx(F, "プログラムパスが2バイト文字の途中で終わるため起動しない[%s]",
-                          program);
-        return VX_RC_NG;
-    case VXP_CP932_BAD_PAIR:
-        vxg_outTraceLogEx(F, "プログラムパスに2バイト文字にならないバイトの組を含むため起動しない[%s]",
-                          program);
-        return VX_RC_NG;
-    case VXP_CP932_CHANGED:
-        vxg_outTraceLogEx(F, "プログラムパスにコードページ932の変換で変わるバイトの組を含むため起動しない[%s]",
-                          program);
+    if (const char *why = cp932Refusal(vxp_cp932Flaw(program))) {
+        vxg_outTraceLogEx(F, "プログラムパス%s[%s]", why, program);
         return VX_RC_NG;
     }
     std::string line = "\"";
@@ -97,15 +106,8 @@ int vxg_makProcCmd(VxProcCmd *cmd, const char *program, const char *const *args,
     for (const char *const *arg = args; arg != nullptr && *arg != nullptr; ++arg) {
         ++n;
         // The refusal names the word's place only: the word may be a community.
-        switch (vxp_cp932Flaw(*arg)) {
-        case VXP_CP932_ENDS_IN_LEAD:
-            vxg_outTraceLogEx(F, "引数[%u]が2バイト文字の途中で終わるため起動しない", n);
-            return VX_RC_NG;
-        case VXP_CP932_BAD_PAIR:
-            vxg_outTraceLogEx(F, "引数[%u]に2バイト文字にならないバイトの組を含むため起動しない", n);
-            return VX_RC_NG;
-        case VXP_CP932_CHANGED:
-            vxg_outTraceLogEx(F, "引数[%u]にコードページ932の変換で変わるバイトの組を含むため起動しない", n);
+        if (const char *why = cp932Refusal(vxp_cp932Flaw(*arg))) {
+            vxg_outTraceLogEx(F, "引数[%u]%s", n, why);
             return VX_RC_NG;
         }
         const int always = (flags & VX_PROC_QUOTE_ALL) != 0;

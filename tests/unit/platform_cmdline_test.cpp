@@ -198,6 +198,21 @@ TEST(CmdLineWord, Cp932Flaw)
     }
 }
 
+// Every pair of a lead byte (0x81-0x9F, 0xE0-0xFC) and a second byte (0x40-0x7E, 0x80-0xFC),
+// in byte order: 11,280 of them.
+Args cp932Pairs()
+{
+    Args pairs;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead == 0xA0)
+            lead = 0xE0;
+        for (int second = 0x40; second <= 0xFC; ++second)
+            if (second != 0x7F)
+                pairs.push_back({static_cast<char>(lead), static_cast<char>(second)});
+    }
+    return pairs;
+}
+
 // Each pair of a lead byte and a second byte, alone and inside a word: the words the code
 // page's round trip changes, as Windows' own conversion finds them (the same set natively and
 // under Wine): 1,676 pairs with no character and 398 second codes of a character.
@@ -205,27 +220,19 @@ TEST(CmdLineWord, CodePageRoundTrip)
 {
     size_t refused = 0;
     uint64_t digest = 0xcbf29ce484222325ull;  // FNV-1a over the refused pairs in order
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead == 0xA0)
-            lead = 0xE0;
-        for (int second = 0x40; second <= 0xFC; ++second) {
-            if (second == 0x7F)
-                continue;
-            const char pair[] = {static_cast<char>(lead), static_cast<char>(second), '\0'};
-            const int flaw = vxp_cp932Flaw(pair);
-            ASSERT_TRUE(flaw == VXP_CP932_WHOLE || flaw == VXP_CP932_CHANGED)
-                << lead << " " << second;
-            // The place in the word does not matter.
-            EXPECT_EQ(flaw, vxp_cp932Flaw((std::string("secret") + pair + "Z9").c_str()));
-            EXPECT_EQ(flaw, vxp_cp932Flaw((std::string(pair) + "ソ").c_str()));
-            EXPECT_EQ(flaw == VXP_CP932_WHOLE, vxp_cmdLineKeeps(pair) == 1);
-            if (flaw != VXP_CP932_CHANGED)
-                continue;
-            ++refused;
-            for (int b : {lead, second}) {
-                digest ^= static_cast<uint64_t>(b);
-                digest *= 0x100000001b3ull;
-            }
+    for (const std::string &pair : cp932Pairs()) {
+        const int flaw = vxp_cp932Flaw(pair.c_str());
+        ASSERT_TRUE(flaw == VXP_CP932_WHOLE || flaw == VXP_CP932_CHANGED) << pair;
+        // The place in the word does not matter.
+        EXPECT_EQ(flaw, vxp_cp932Flaw(("secret" + pair + "Z9").c_str()));
+        EXPECT_EQ(flaw, vxp_cp932Flaw((pair + "ソ").c_str()));
+        EXPECT_EQ(flaw == VXP_CP932_WHOLE, vxp_cmdLineKeeps(pair.c_str()) == 1);
+        if (flaw != VXP_CP932_CHANGED)
+            continue;
+        ++refused;
+        for (unsigned char b : pair) {
+            digest ^= b;
+            digest *= 0x100000001b3ull;
         }
     }
     EXPECT_EQ(2074u, refused);
@@ -240,14 +247,15 @@ TEST(CmdLineWord, CodePageRoundTrip)
         EXPECT_EQ(lead ? 0 : 1, vxp_cmdLineKeeps(one)) << b;
     }
     // The user-defined area comes back as it was.
-    for (int lead = 0xF0; lead <= 0xF9; ++lead) {
-        for (int second = 0x40; second <= 0xFC; ++second) {
-            const char pair[] = {static_cast<char>(lead), static_cast<char>(second), '\0'};
-            if (second != 0x7F) {
-                EXPECT_EQ(VXP_CP932_WHOLE, vxp_cp932Flaw(pair)) << lead << " " << second;
-            }
+    size_t userDefined = 0;
+    for (const std::string &pair : cp932Pairs()) {
+        const unsigned char lead = pair[0];
+        if (lead >= 0xF0 && lead <= 0xF9) {
+            EXPECT_EQ(VXP_CP932_WHOLE, vxp_cp932Flaw(pair.c_str())) << pair;
+            ++userDefined;
         }
     }
+    EXPECT_EQ(10u * 188, userDefined);
 }
 
 TEST(CmdLineQuote, BoundedOutput)
@@ -364,13 +372,8 @@ TEST(CmdLineWord, ChildGetsTheWordsTheCheckLetsThrough)
     std::string prefix = "\"" + th_fakeProgram("vxchild") + "\" -log " + quote(log) + " --";
 
     Args words;
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-        if (lead == 0xA0)
-            lead = 0xE0;
-        for (int second = 0x40; second <= 0xFC; ++second)
-            if (second != 0x7F)
-                words.push_back({'w', static_cast<char>(lead), static_cast<char>(second)});
-    }
+    for (const std::string &pair : cp932Pairs())
+        words.push_back("w" + pair);
     for (int single : {0x80, 0xA0, 0xDF, 0xFD, 0xFE, 0xFF})
         words.push_back({'w', static_cast<char>(single), 'z'});
 
